@@ -1,0 +1,49 @@
+#pragma once
+// One experiment: its state, and the generation loop that evaluates, weighs, tests
+// for the end and breeds until the goal is within tolerance or the limit is reached.
+#include <array>
+#include <cstdint>
+
+#include "numeric/real.hpp"
+
+constexpr int MAX_K = 999;               // highest index a population array holds
+constexpr WORKING MACH_INF = 1.0E37L;    // starting value of the minimum search
+
+using POPULATION_ = std::array<REAL, MAX_K + 1>;
+
+struct EXPERIMENT_STATE {
+    std::int16_t K = 0;  // highest population index = carrying capacity - 1
+    REAL GOAL;
+    std::int16_t ERROR_LEVEL = 0;
+    REAL MUTATION_THRESHOLD;
+    REAL CROSS2INVERS;
+    REAL TRANSCRIBE;
+    std::int32_t GENERATION_NUMBER = 0;  // 32 bits: it never wraps before the limit
+    REAL MAX_GENERATIONS;
+    POPULATION_ POP{};
+    std::array<REAL, MAX_K + 1> SEL_DIST{};
+    std::array<REAL, MAX_K + 1> HOW_FAR{};
+    bool SUCCESS = false;
+    bool FINISH = false;
+    REAL CLOSE_ENOUGH;
+    REAL HOW_CLOSE;
+    REAL FOM;
+    // The running sums of SEL_DIST, each stored as a REAL as the parent walk stores
+    // them; computed once per generation so that a parent is found by bisection.
+    std::array<REAL, MAX_K + 1> so_far_table{};
+};
+
+void INITIALIZE(EXPERIMENT_STATE& s);
+void GENERATE_STARTING_POPULATION(EXPERIMENT_STATE& s);
+REAL DISTANCE(const EXPERIMENT_STATE& s, int SPOT);
+void EVALUATE_POPULATION(EXPERIMENT_STATE& s);
+REAL MIN_DISTANCE(const EXPERIMENT_STATE& s);
+bool DONE(EXPERIMENT_STATE& s);
+
+// The progress line of the generation just evaluated.
+void print_progress_line(const EXPERIMENT_STATE& s);
+
+// Runs one experiment with PARAMS, through its two result records.
+void DEMO();
+// The same with a state the caller owns (tests look at it afterwards).
+void DEMO(EXPERIMENT_STATE& s);

@@ -1,0 +1,172 @@
+#include "driver/results_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/console.hpp"
+#include "driver/experiment.hpp"
+#include "numeric/number_text.hpp"
+#include "numeric/runtime_error.hpp"
+
+namespace {
+
+constexpr char kName[] = "garesult.dat";
+constexpr char kCreatedName[] = "GARESULT.DAT";
+
+file_layer system_layer() {
+    return {
+        [](const char* path, int flags, unsigned mode) { return ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)); },
+        [](int fd) {
+            int r;
+            do r = ::flock(fd, LOCK_EX);
+            while (r != 0 && errno == EINTR);
+            return r;
+        },
+        [](int fd) -> long long {
+            struct stat st {};
+            return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        },
+        [](int fd, long long offset) -> long long { return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET); },
+        [](int fd, const void* data, unsigned long length) -> long { return ::write(fd, data, length); },
+        [](int fd) { return ::close(fd); },
+    };
+}
+
+file_layer layer = system_layer();
+
+// Appends the text of one step, keeping the record text within its 80 characters.
+void append_capped(std::string& text, std::string_view piece) {
+    text.append(piece);
+    if (text.size() > STRING_CAPACITY) text.resize(STRING_CAPACITY);
+}
+
+// Holds back the signals that would end the program between the two records.
+class held_signals {
+public:
+    held_signals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~held_signals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    held_signals(const held_signals&) = delete;
+    held_signals& operator=(const held_signals&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+int fail_code(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Opens the results file, creating "GARESULT.DAT" only when no name matches; never truncates.
+int open_results_file() {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (const std::optional<std::string> name = find_results_file()) {
+            const int fd = layer.open(name->c_str(), O_RDWR, 0);
+            if (fd >= 0 || errno != ENOENT) return fd;
+            continue;  // vanished since the search: look again
+        }
+        const int fd = layer.open(kCreatedName, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void append_record(int fd, const OUT_REC_& record) {
+    errno = 0;
+    const long n = layer.write(fd, record.data(), record.size());
+    if (n < 0) RUNTIME_ERROR(fail_code(101));
+    if (static_cast<std::size_t>(n) < record.size()) RUNTIME_ERROR(101);
+    console::write_line(record_text(record));
+}
+
+}  // namespace
+
+file_layer system_file_layer() { return system_layer(); }
+void set_file_layer(const file_layer& l) { layer = l; }
+
+OUT_REC_ make_record(std::string_view text) {
+    OUT_REC_ record;
+    record.fill(' ');
+    if (text.size() > STRING_CAPACITY) text = text.substr(0, STRING_CAPACITY);
+    record[0] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(record.data() + 1, text.data(), text.size());
+    record[79] = '\r';
+    record[80] = '\n';
+    return record;
+}
+
+std::string_view record_text(const OUT_REC_& record) {
+    return std::string_view(reinterpret_cast<const char*>(record.data()) + 1, record[0]);
+}
+
+std::string parameter_text(const EXPERIMENT_STATE& s) {
+    std::string text;
+    append_capped(text, "K:");
+    append_capped(text, integer_string(s.K + 1));
+    append_capped(text, " G:");
+    append_capped(text, real_string(s.GOAL, 12, 8));
+    append_capped(text, " E:");
+    append_capped(text, integer_string(s.ERROR_LEVEL));
+    append_capped(text, " M:");
+    append_capped(text, real_string(s.MUTATION_THRESHOLD, 5, 3));
+    append_capped(text, " CI:");
+    append_capped(text, real_string(s.CROSS2INVERS, 5, 3));
+    append_capped(text, " T:");
+    append_capped(text, real_string(s.TRANSCRIBE, 5, 3));
+    append_capped(text, " FOM:");
+    append_capped(text, real_string(s.FOM, 8, 3));
+    return text;
+}
+
+std::string outcome_text(const EXPERIMENT_STATE& s) {
+    std::string text;
+    if (s.SUCCESS) {
+        append_capped(text, "Achieved goal in generation ");
+        append_capped(text, integer_string(s.GENERATION_NUMBER, 6));
+    } else {
+        append_capped(text, "No better than ave. random search ");
+        append_capped(text, real_string(s.MAX_GENERATIONS, 16, 0));
+    }
+    return text;
+}
+
+std::optional<std::string> find_results_file(const char* directory) {
+    std::string exact = std::string(directory) + "/" + kName;
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return std::string(kName);
+    DIR* dir = ::opendir(directory);
+    if (dir == nullptr) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, kName) != 0) continue;
+        if (!best || std::strcmp(entry->d_name, best->c_str()) < 0) best = entry->d_name;
+    }
+    ::closedir(dir);
+    return best;
+}
+
+void append_result_records(EXPERIMENT_STATE& s) {
+    const held_signals held;
+    const int fd = open_results_file();
+    if (fd < 0) RUNTIME_ERROR(103);
+    if (layer.lock(fd) != 0) RUNTIME_ERROR(fail_code(103));
+    const long long size = layer.size(fd);
+    if (size < 0) RUNTIME_ERROR(fail_code(103));
+    const long long records = size / static_cast<long long>(RECORD_SIZE);
+    if (layer.seek(fd, records * static_cast<long long>(RECORD_SIZE)) < 0) RUNTIME_ERROR(fail_code(103));
+
+    s.FOM = static_cast<WORKING>(s.MAX_GENERATIONS) / static_cast<WORKING>(s.GENERATION_NUMBER);
+    append_record(fd, make_record(parameter_text(s)));
+    append_record(fd, make_record(outcome_text(s)));
+    if (layer.close(fd) != 0) RUNTIME_ERROR(fail_code(101));
+}

@@ -1,0 +1,3 @@
+#include "driver/params.hpp"
+
+int main(int argc, char** argv) { return run_program(argc, argv); }
