@@ -1,0 +1,61 @@
+#include "diagnostics/traces.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/console.hpp"
+#include "driver/experiment.hpp"
+#include "numeric/number_text.hpp"
+
+void print_distribution_header() { console::write_line("Population:      Selectionist Distribution: "); }
+
+void print_distribution_row(const REAL& member, const REAL& weight) {
+    std::string line;
+    append_real(line, member, 12, 6);
+    line += "     ";
+    append_real(line, weight, 12, 6);
+    console::write_line(line);
+}
+
+void print_empty_line() { console::line_end(); }
+
+void print_parents(const REAL& PR1, const REAL& PR2) {
+    std::string text;
+    append_real(text, PR1, 8, 5);
+    text += " x ";
+    append_real(text, PR2, 8, 5);
+    console::write(text);
+}
+
+void print_child(const REAL& child) {
+    std::string text = " = ";
+    append_real(text, child, 8, 5);
+    console::write_line(text);
+}
+
+int decade_of(WORKING x) {
+    if (x == 0.0L) return FDIST_LOW;
+    // A REAL has 40 significant bits, so 30 exact decimal digits tell its decade
+    // without rounding up into the next one.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.30Le", std::fabs(x));
+    const char* e = text;
+    while (*e != 'e') ++e;
+    const int n = std::atoi(e + 1);
+    return n < FDIST_LOW ? FDIST_LOW : (n > FDIST_HIGH ? FDIST_HIGH : n);
+}
+
+void REPORT(const EXPERIMENT_STATE& s) {
+    std::array<std::int16_t, FDIST_HIGH - FDIST_LOW + 1> FDIST{};
+    if constexpr (!DEBUG) return;
+    for (int II = 0; II <= s.K; ++II) ++FDIST[static_cast<std::size_t>(decade_of(s.POP[II]) - FDIST_LOW)];
+    std::string row;
+    for (std::int16_t count : FDIST) row.push_back(count < 1 ? '_' : count > 9 ? '^' : static_cast<char>('0' + count));
+    console::write_line(row);
+    console::write_line("0                                      E1                                  E38");
+    console::line_end();
+}
