@@ -33,7 +33,7 @@ decimal_digits significant_digits(WORKING magnitude) {
 }
 
 void append_scientific(std::string& out, bool negative, const decimal_digits& d) {
-    char text[32];
+    char text[48];
     const int e = d.exponent;
     std::snprintf(text, sizeof text, "%c%c.%.17sE%c%04d", negative ? '-' : ' ', d.digit[0], d.digit + 1,
                   e < 0 ? '-' : '+', e < 0 ? -e : e);
