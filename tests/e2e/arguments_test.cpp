@@ -1,10 +1,19 @@
 // The program started with arguments: no prompts, and nothing run with values it cannot use.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "e2e/gademo_run.hpp"
 #include "e2e/run_output.hpp"
 
 namespace {
+
+// Table cases show as their reason in test reports.
+template <class Case>
+    requires requires(const Case& c) { c.why; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
 
 constexpr std::size_t kRecordSize = 81;
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 
 #include "e2e/program_run.hpp"
@@ -34,6 +35,8 @@ std::vector<golden_run> listed_runs() {
     if (runs.empty()) runs.push_back({"absent", "", "", false});  // keeps the suite instantiated
     return runs;
 }
+
+void PrintTo(const golden_run& run, std::ostream* os) { *os << run.name; }
 
 class GoldenRun : public testing::TestWithParam<golden_run> {};
 

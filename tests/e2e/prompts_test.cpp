@@ -2,10 +2,19 @@
 // the reading of typed answers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "e2e/gademo_run.hpp"
 #include "e2e/run_output.hpp"
 
 namespace {
+
+// Table cases show as their reason in test reports.
+template <class Case>
+    requires requires(const Case& c) { c.why; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
 
 const std::string kPrompts[7] = {
     "Enter carrying capacity (1 <= k <= 1000) : ",
