@@ -64,7 +64,6 @@ TEST(Arguments, EmptyArgumentsCountAsNoneSoThePromptsRun) {
 }
 
 TEST(Arguments, ArgumentWithSpacesIsSeveralArguments) {
-    SKIP_IF_BINARY_TRACES();
     gademo_run split, separate;
     run_gademo(split, {"1000 3.14", "1\t0.9", "0.5 0.95 1"});
     run_gademo(separate, words("1000 3.14 1 0.9 0.5 0.95 1"));

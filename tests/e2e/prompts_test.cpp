@@ -85,6 +85,7 @@ const AnswerCase kAnswers[] = {
 class PromptAnswer : public testing::TestWithParam<AnswerCase> {};
 TEST_P(PromptAnswer, RepeatsAcceptsOrStops) {
     const AnswerCase& c = GetParam();
+    ASSERT_LT(c.prompt + (c.accepted ? 1 : 0), 7) << "an accepted last answer starts the experiments";
     gademo_run run;
     run_gademo(run, {}, good_answers_before(c.prompt) + c.typed);
     std::string expected = prompts_through(c.prompt);
