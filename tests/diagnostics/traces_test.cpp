@@ -27,6 +27,7 @@ struct DecadeCase {
     WORKING value;
     int decade;
 };
+void PrintTo(const DecadeCase& c, std::ostream* os) { *os << c.why; }
 const DecadeCase kDecadeCases[] = {
     {"zero counts at the left end",             0.0L,            -38},
     {"one",                                     1.0L,              0},
@@ -59,7 +60,8 @@ TEST(DecadeOf, AgreesWithTheExactExpansionNextToEveryPowerOfTen) {
         for (int step = -2; step <= 2; ++step) {
             REAL neighbour = r;
             neighbour.bytes()[1] = static_cast<std::uint8_t>(neighbour.bytes()[1] + step);
-            ASSERT_EQ(decade_of(neighbour), reference_decade(neighbour)) << std::hexfloat << static_cast<WORKING>(neighbour);
+            ASSERT_EQ(decade_of(neighbour), reference_decade(neighbour))
+                << std::hexfloat << static_cast<WORKING>(neighbour);
         }
     }
     std::mt19937_64 rng(9);
@@ -105,6 +107,7 @@ struct ReportCase {
     std::vector<WORKING> members;
     std::string row;
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.why; }
 const ReportCase kReportCases[] = {
     {"two members in one decade", {0.25L, 0.25L}, histogram({{-1, '2'}})},
     {"zero and the tiniest both count at the left end", {0.0L, std::ldexp(1.0L, -128)}, histogram({{-38, '2'}})},

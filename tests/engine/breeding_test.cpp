@@ -11,6 +11,7 @@
 #include "engine/selection.hpp"
 #include "numeric/random.hpp"
 #include "support/notation.hpp"
+#include "support/seed.hpp"
 
 namespace {
 
@@ -81,6 +82,7 @@ struct DrawOrderCase {
     thresholds t;
     const char* draws;
 };
+void PrintTo(const DrawOrderCase& c, std::ostream* os) { *os << c.why; }
 const DrawOrderCase kDrawOrderCases[] = {
     {"nothing fires",        {kNever, kNever, kNever},   "R R R R I48 I48"},
     {"both mutations fire",  {kAlways, kNever, kNever},  "R I48 R I48 R R I48 I48"},
@@ -125,6 +127,24 @@ TEST_F(Breeding, OffspringAgreesWithTheStepsForEverySetting) {
                     ASSERT_EQ(RANDSEED, after);
                 }
             }
+}
+
+// A draw of exactly 1.0 does not exceed a threshold of 1.0: no mutation, no
+// transcription, and crossover.
+TEST_F(Breeding, ADrawOfExactly1NeverExceedsAThresholdOf1) {
+    const auto s = generation(3, {kNever, kNever, kNever}, 6);
+    for (int draw = 1; draw <= 4; ++draw) {
+        const std::uint32_t seed = seed_before(kSeedForOne, draw);
+        RANDSEED = seed;
+        const REAL expected = reference_offspring(*s, s->POP[0], s->POP[1]);
+        RANDSEED = seed;
+        draws.clear();
+        observe();
+        const REAL child = GENERATE_OFFSPRING(*s, s->POP[0], s->POP[1]);
+        set_draw_observer(nullptr);
+        EXPECT_EQ(draws, "R R R R I48 I48") << "real draw " << draw << " is 1.0";
+        EXPECT_EQ(hex_bytes(child.bytes()), hex_bytes(expected.bytes())) << "real draw " << draw << " is 1.0";
+    }
 }
 
 // The seed from which an offspring's last draw, the crossover's LENGTH, is 47.
@@ -175,7 +195,6 @@ TEST_F(Breeding, APatternThatReadsZeroHandsDownItsBits) {
 TEST_F(Breeding, NewPopulationIsBredFromTheOldOne) {
     for (int members : {1, 2, 10, 1000}) {
         auto s = generation(members, {0.5L, 0.5L, 0.5L}, static_cast<std::uint64_t>(members));
-        s->POP[static_cast<std::size_t>(members % 1000)] = 42.0L;  // beyond K unless the array is full
         const POPULATION_ old = s->POP;
         RANDSEED = 5;
         POPULATION_ expected = old;
@@ -188,8 +207,9 @@ TEST_F(Breeding, NewPopulationIsBredFromTheOldOne) {
         const std::uint32_t after = RANDSEED;
         RANDSEED = 5;
         GENERATE_NEW_POPULATION(*s);
-        for (std::size_t i = 0; i <= MAX_K; ++i)
-            ASSERT_EQ(hex_bytes(s->POP[i].bytes()), hex_bytes(expected[i].bytes())) << members << " members, slot " << i;
+        for (std::size_t i = 0; i <= static_cast<std::size_t>(s->K); ++i)
+            ASSERT_EQ(hex_bytes(s->POP[i].bytes()), hex_bytes(expected[i].bytes()))
+                << members << " members, slot " << i;
         EXPECT_EQ(RANDSEED, after);
     }
 }

@@ -12,6 +12,7 @@
 #include "driver/experiment.hpp"
 #include "numeric/random.hpp"
 #include "support/notation.hpp"
+#include "support/seed.hpp"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct CodingCase {
     const char* bytes;
     const char* alleles;
 };
+void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.bytes; }
 const CodingCase kCodingCases[] = {
     {"81 00 00 00 00 00", "10000001 00000000 00000000 00000000 00000000 00000000"},  // 1.0
     {"81 00 00 00 00 80", "10000001 00000000 00000000 00000000 00000000 10000000"},  // -1.0: allele 40 is the sign
@@ -63,7 +65,8 @@ TEST(Coding, AlleleEightBPlusJIsBitSevenMinusJOfByteBForRandomPatterns) {
         for (auto& byte : b) byte = static_cast<std::uint8_t>(rng());
         if (n % 4 == 0) b[0] = 0;
         const CHROMOSOME_ gene = coded(REAL::from_bytes(b));
-        for (int i = 0; i < 48; ++i) ASSERT_EQ(gene[i], (b[i / 8] >> (7 - i % 8)) & 1) << hex_bytes(b) << " allele " << i;
+        for (int i = 0; i < 48; ++i)
+            ASSERT_EQ(gene[i], (b[i / 8] >> (7 - i % 8)) & 1) << hex_bytes(b) << " allele " << i;
         ASSERT_EQ(hex_bytes(decoded(gene).bytes()), hex_bytes(b));
     }
 }
@@ -83,6 +86,7 @@ struct MoveCase {
     int START, LENGTH;
     moves expected;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.why; }
 const MoveCase kMoveCases[] = {
     {"crossover wraps past allele 47", op::crossover, 40, 10,
      {{40, 40}, {41, 41}, {42, 42}, {43, 43}, {44, 44}, {45, 45}, {46, 46}, {47, 47}, {0, 0}, {1, 1}, {2, 2}}},
@@ -130,6 +134,7 @@ struct MutationCase {
     int POSITION;
     const char* bytes;
 };
+void PrintTo(const MutationCase& c, std::ostream* os) { *os << c.why; }
 const MutationCase kMutationCases[] = {
     {"allele 40 negates",              3.5L, 40, "82 00 00 00 00 E0"},
     {"allele 40 of a negative value", -3.5L, 40, "82 00 00 00 00 60"},
@@ -247,10 +252,22 @@ TEST(OperatorReference, TranscriptionIntoGene1AgreesForEveryStartAndLength) {
                 TRANSCRIPTION(*s, zygote, g2, zygote, START, LENGTH);
                 ASSERT_EQ(to_alleles(zygote),
                           reference_transcription(*s, to_alleles(g1), to_alleles(g2), START, LENGTH, II, RR, junk))
-                    << "TRANSCRIPTION " << START << "/" << LENGTH << " from " << II << (RR <= 0.5L ? " crossover" : " inversion");
+                    << "TRANSCRIPTION " << START << "/" << LENGTH << " from " << II
+                    << (RR <= 0.5L ? " crossover" : " inversion");
                 ASSERT_EQ(RANDSEED, after) << "draws an integer, then a real";
             }
     }
+}
+
+// Crossover is chosen when the draw does not exceed CROSS2INVERS, so equality counts.
+TEST(Transcription, ADrawEqualToCross2InversChoosesCrossover) {
+    auto s = std::make_unique<EXPERIMENT_STATE>();
+    s->CROSS2INVERS = 0.5L;
+    const CHROMOSOME_ GENE1, GENE2(CHROMOSOME_::ALL);
+    RANDSEED = seed_before(kSeedForHalf, 2);  // the integer draw, then the real draw gives 0.5
+    CHROMOSOME_ ZYGOTE;
+    TRANSCRIPTION(*s, GENE1, GENE2, ZYGOTE, 40, 2);
+    EXPECT_EQ(allele_text(ZYGOTE), "00000000 00000000 00000000 00000000 00000000 11100000");
 }
 
 }  // namespace

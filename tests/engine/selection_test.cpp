@@ -34,6 +34,7 @@ struct WeightCase {
     WORKING distance;
     WORKING weight;  // as stored
 };
+void PrintTo(const WeightCase& c, std::ostream* os) { *os << c.why; }
 const WeightCase kWeightCases[] = {
     {"a distance of 1 weighs a half",                  1.0L,     0.5L},
     {"a distance of 3 weighs a quarter",               3.0L,     0.25L},
@@ -87,7 +88,8 @@ TEST(SelectionDistribution, AllZeroWeightsBecomeUniform) {
         for (int i = 0; i < members; ++i) far[static_cast<std::size_t>(i)] = 1e20L * (i + 1);
         const auto s = weighed(far);
         for (int i = 0; i < members; ++i)
-            ASSERT_EQ(hex_bytes(s->SEL_DIST[static_cast<std::size_t>(i)].bytes()), hex_bytes(REAL(1.0L / members).bytes()))
+            ASSERT_EQ(hex_bytes(s->SEL_DIST[static_cast<std::size_t>(i)].bytes()),
+                      hex_bytes(REAL(1.0L / members).bytes()))
                 << members << " members";
     }
 }
@@ -110,6 +112,7 @@ struct NeverChosenCase {
     std::vector<WORKING> distances;
     int never;
 };
+void PrintTo(const NeverChosenCase& c, std::ostream* os) { *os << c.why; }
 const NeverChosenCase kNeverChosenCases[] = {
     {"a weight of 0 does not move the running sum",                 {1.0L, 1e20L, 1.0L}, 1},
     {"a weight below half a unit of the sum does not move it",      {1.0L, 1e15L, 1.0L}, 1},

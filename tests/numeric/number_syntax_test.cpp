@@ -12,6 +12,7 @@ struct IntegerCase {
     const char* text;
     std::optional<std::int32_t> value;
 };
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 const IntegerCase kIntegerCases[] = {
     {"0",            0},
     {"+17",          17},
@@ -47,6 +48,7 @@ struct RealCase {
     const char* text;
     std::optional<WORKING> value;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 const RealCase kRealCases[] = {
     {"3.14159",   314159.0L / 100000.0L},
     {"-3.14159", -(314159.0L / 100000.0L)},

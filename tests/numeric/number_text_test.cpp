@@ -25,6 +25,7 @@ struct RealTextCase {
     int decimals;
     const char* text;
 };
+void PrintTo(const RealTextCase& c, std::ostream* os) { *os << c.why; }
 const RealTextCase kRealTextCases[] = {
     {"a half rounds away from zero",             0.125L,                0,  2, "0.13"},
     {"a half at no decimals",                    2.5L,                  0,  0, "3"},
@@ -68,6 +69,7 @@ struct IntegerTextCase {
     int width;
     const char* text;
 };
+void PrintTo(const IntegerTextCase& c, std::ostream* os) { *os << c.why; }
 const IntegerTextCase kIntegerTextCases[] = {
     {"zero",                          0,           0,  "0"},
     {"negative, right-aligned",      -5,           4,  "  -5"},

@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/seed.hpp"
+
 namespace {
-
-constexpr std::uint32_t kMultiplier = 134775813u;
-
-// The seed whose next step gives `stepped`: steps are invertible, the multiplier being odd.
-std::uint32_t seed_before(std::uint32_t stepped) {
-    std::uint32_t inverse = kMultiplier;
-    for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
-    return (stepped - 1u) * inverse;
-}
 
 TEST(RandomSource, StepsTheSeedBeforeEveryDraw) {
     RANDSEED = 0;
@@ -35,6 +28,7 @@ struct IntCase {
     std::uint16_t n;
     std::uint16_t value;
 };
+void PrintTo(const IntCase& c, std::ostream* os) { *os << std::hex << c.stepped << std::dec << " mod " << c.n; }
 const IntCase kIntCases[] = {
     {0xFFFF0000u, 65535, 0},    // 65535 mod 65535
     {0xFFFFFFFFu, 1000,  535},  // upper 16 bits only
@@ -63,6 +57,7 @@ struct RealCase {
     std::uint32_t stepped;
     WORKING value;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << std::hex << c.stepped; }
 const RealCase kRealCases[] = {
     {0x00000000u, 0.0L},
     {0x80000000u, 1.0L},  // |-2^31| / 2^31
@@ -95,6 +90,9 @@ struct ClockCase {
     time_of_day time;
     std::uint32_t seed;
 };
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.time.hour << ":" << c.time.minute << ":" << c.time.second << "." << c.time.hundredths;
+}
 const ClockCase kClockCases[] = {
     {{10, 11, 12, 34}, 0x0C220A0Bu},
     {{23, 59, 59, 99}, 0x3B63173Bu},

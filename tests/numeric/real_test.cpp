@@ -21,6 +21,7 @@ struct StoreCase {
     WORKING value;
     const char* bytes;
 };
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.why; }
 const StoreCase kStoreCases[] = {
     {"one",                                    1.0L,                                    "81 00 00 00 00 00"},
     {"minus one sets only the sign",          -1.0L,                                    "81 00 00 00 00 80"},
@@ -52,6 +53,7 @@ struct ReadCase {
     const char* bytes;
     WORKING value;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.why; }
 const ReadCase kReadCases[] = {
     {"exponent byte 0 reads as +0 whatever the rest", "00 12 34 56 78 9A", 0.0L},
     {"largest value",                                 "FF FF FF FF FF 7F", kLargest},
@@ -74,6 +76,7 @@ struct OverflowCase {
     const char* why;
     WORKING value;
 };
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.why; }
 const OverflowCase kOverflowCases[] = {
     {"twice the largest value",                 2.0L * kLargest},
     {"the carry overflows past the largest",    (2.0L - two_to(-40)) * two_to(126)},
