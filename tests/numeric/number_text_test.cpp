@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/exact_decimal.hpp"
+#include "support/notation.hpp"
 
 namespace {
 
@@ -42,7 +43,8 @@ const RealTextCase kRealTextCases[] = {
     {"scientific form of a negative value",     -two_to(120),           0,  0, "-1.32922799578491587E+0036"},
     {"1e37 as stored is scientific",             stored(1.0E37L),       0,  8, " 9.99999999999724758E+0036"},
     {"1e35 as stored has 35 integer digits",     stored(1.0E35L),       0,  8, "99999999999936208000000000000000000.00000000"},
-    {"largest stored value",                     stored(1.7014118346031448923e38L), 0, 3, " 1.70141183460314489E+0038"},
+    {"largest stored value",                     BYTES_TO_REAL(bytes_from_hex("FF FF FF FF FF 7F")), 0, 3,
+                                                                              " 1.70141183460314489E+0038"},
     {"a working value with a 3-digit exponent",  1e100L,                0,  3, " 1.00000000000000000E+0100"},
     {"a working value with a 4-digit exponent",  1e4000L,               0,  3, " 1.00000000000000000E+4000"},
     {"1/3 as stored",                            stored(1.0L / 3.0L),   0,  8, "0.33333333"},

@@ -180,6 +180,14 @@ TEST(RealStoreReference, AgreesOnRandomWorkingValuesAcrossTheRange) {
         ASSERT_EQ(hex_bytes(REAL_TO_BYTES(x)), hex_bytes(*expected)) << std::hexfloat << x;
     }
     EXPECT_GT(stored, 150000);
+    // Far outside the range every value either flushes to zero or cannot be stored.
+    std::uniform_int_distribution<int> any_exponent(-16445, 16383);
+    for (int n = 0; n < 2000; ++n) {
+        const WORKING x = std::ldexp(static_cast<WORKING>(edge_significand(rng)), any_exponent(rng) - 63);
+        if (const std::optional<BYTE_MAP_> expected = reference_store(x)) {
+            ASSERT_EQ(hex_bytes(REAL_TO_BYTES(x)), hex_bytes(*expected)) << std::hexfloat << x;
+        }
+    }
 }
 
 }  // namespace
