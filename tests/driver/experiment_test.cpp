@@ -8,7 +8,8 @@
 #include <memory>
 #include <ostream>
 
-#include "driver/console_capture.hpp"
+#include "support/capture_stdout.hpp"
+#include "support/current_directory.hpp"
 #include "driver/params.hpp"
 #include "e2e/program_run.hpp"
 #include "numeric/random.hpp"
@@ -57,7 +58,7 @@ TEST_P(Initialize, DerivesAndPrintsTheGenerationLimit) {
     set_params(c.capacity, 3.14L, c.error_level);
     set_clock_source(ten_eleven);
     auto s = std::make_unique<EXPERIMENT_STATE>();
-    EXPECT_EQ(console_output_of([&] { INITIALIZE(*s); }), c.line);
+    EXPECT_EQ(capture_stdout([&] { INITIALIZE(*s); }), c.line);
     set_clock_source(local_time_of_day);
     EXPECT_EQ(static_cast<WORKING>(s->MAX_GENERATIONS), stored(c.limit));
     EXPECT_EQ(s->K, c.capacity - 1);
@@ -69,7 +70,7 @@ TEST(Experiment, ToleranceKeepsTheGoalsSignAndSeedComesFromTheClock) {
     set_params(100, -3.14L, 100);
     set_clock_source(ten_eleven);
     auto s = std::make_unique<EXPERIMENT_STATE>();
-    console_output_of([&] { INITIALIZE(*s); });
+    capture_stdout([&] { INITIALIZE(*s); });
     set_clock_source(local_time_of_day);
     EXPECT_EQ(static_cast<WORKING>(s->CLOSE_ENOUGH), stored(stored(-3.14L) / 100.0L));
     EXPECT_EQ(RANDSEED, (12u * 256 + 34) << 16 | (10u * 256 + 11));
@@ -168,7 +169,7 @@ TEST(Experiment, InjectedClockRunsAsTheBinaryUnderAFrozenClock) {
     {
         current_directory here(in_process.path());
         auto s = std::make_unique<EXPERIMENT_STATE>();
-        out = console_output_of([&] { DEMO(*s); });
+        out = capture_stdout([&] { DEMO(*s); });
     }
     set_clock_source(local_time_of_day);
 

@@ -9,7 +9,8 @@
 #include <ostream>
 #include <regex>
 
-#include "driver/console_capture.hpp"
+#include "support/capture_stdout.hpp"
+#include "support/current_directory.hpp"
 #include "driver/experiment.hpp"
 #include "e2e/program_run.hpp"
 
@@ -154,7 +155,7 @@ std::string append_example_in(const scratch_directory& directory) {
     const auto s = finished(3.14159L, 100, 12, true);
     s->FOM = 0.0L;  // the append computes it
     const current_directory here(directory.path());
-    return console_output_of([&] { append_result_records(*s); });
+    return capture_stdout([&] { append_result_records(*s); });
 }
 
 const std::string kExampleParameters = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333";
