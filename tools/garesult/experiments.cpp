@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kAchieved = "Achieved goal in generation ";
 constexpr std::string_view kMissed = "No better than ave. random search ";
 constexpr std::string_view kFomLabel = " FOM:";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kKeptWhenCut = STRING_CAPACITY - 2;
 
 std::string_view trim_leading_spaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -74,10 +74,12 @@ constexpr field_rule kFields[] = {
     {kFomLabel, false, &parameter_fields::fom},
 };
 
-// A text of 79 or 80 characters had its last two overwritten by CR LF: whatever stood
-// from there on is lost.
-bool was_cut(std::string_view text) {
-    return text.size() > STRING_CAPACITY - kCrLf.size() && text.substr(text.size() - kCrLf.size()) == kCrLf;
+// In a text of 79 or 80 characters the program overwrote the characters from the 79th
+// on with CR LF: whatever stood there is lost. Returns whether it was cut.
+bool strip_cut(std::string_view& text) {
+    if (text.size() <= kKeptWhenCut) return false;
+    text = text.substr(0, kKeptWhenCut);
+    return true;
 }
 
 double median(std::vector<double> v) {
@@ -96,8 +98,7 @@ std::optional<double> mean(const std::vector<double>& v) {
 }  // namespace
 
 std::optional<parameter_fields> parse_parameter_text(std::string_view text) {
-    const bool cut = was_cut(text);
-    if (cut) text.remove_suffix(kCrLf.size());
+    const bool cut = strip_cut(text);
     if (text.substr(0, kFields[0].label.size()) != kFields[0].label) return std::nullopt;
 
     parameter_fields fields;
@@ -149,7 +150,7 @@ std::vector<experiment> pair_records(const std::vector<raw_record>& records, std
 
 std::string settings_of(const experiment& e) {
     std::string_view text = e.parameter_text;
-    if (was_cut(text)) text.remove_suffix(kCrLf.size());
+    strip_cut(text);
     return std::string(text.substr(0, text.rfind(kFomLabel)));
 }
 
