@@ -12,6 +12,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "gademo evolves a population of 48-bit real numbers toward a goal value, one experiment after another, and appends two records per experiment to a results file. garesult reads that file back as a table, CSV or JSON Lines, summarises repeated runs and plots the convergence shown in a captured console log.")
 set(CPACK_PACKAGE_CONTACT "gademo maintainers <gademo@localhost>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnuplot-nox | gnuplot, faketime")
 # The package's dependencies come from the libraries the executables link, when the

@@ -90,6 +90,22 @@ TEST(DrawTextChart, PlacesEachPointByGenerationAndDecade) {
               "  *  more than one experiment\n");
 }
 
+TEST(DrawTextChart, DrawsARepeatedExperimentWithTheMarkOfTheFirst) {
+    std::ostringstream out;
+    const std::vector<progress_point> run = {{1, 10.0}, {2, 1.0}};
+    garesult::draw_text_chart(out, curves_of({run, {{1, 1.0}, {2, 10.0}}, run}), 2, 2);
+    EXPECT_EQ(out.str(),
+              "Distance to the goal (% of the goal, log scale) per generation\n"
+              "        10% |12\n"
+              "         1% |21\n"
+              "            +--\n"
+              "             12  generation\n"
+              "  1  experiment 1: 2 progress lines, generations 1..2, 10% to 1%\n"
+              "  2  experiment 2: 2 progress lines, generations 1..2, 1% to 10%\n"
+              "  1  experiment 3: the same as experiment 1\n"
+              "  *  more than one experiment\n");
+}
+
 TEST(GnuplotScript, HasOneDataBlockPerCurveThatCanBeDrawn) {
     const std::string script = garesult::gnuplot_script(curves_of({{{1, 50.0}, {2, 0.0}}, {}, {{1, -3.0}}}));
     EXPECT_NE(script.find("set logscale y\n"), std::string::npos);

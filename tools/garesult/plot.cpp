@@ -100,8 +100,34 @@ std::vector<std::string> axis_labels(const extent& e, int height) {
     return labels;
 }
 
-void describe_curve(std::ostream& out, std::size_t index, const convergence_curve& c) {
-    out << "  " << mark_of(index) << "  experiment " << index + 1 << ": ";
+bool same_points(const convergence_curve& a, const convergence_curve& b) {
+    return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                      [](const progress_point& p, const progress_point& q) {
+                          return p.generation == q.generation && p.percent == q.percent;
+                      });
+}
+
+// Experiments that start in the same hundredth of a second repeat each other: each
+// curve is drawn as the first curve it repeats, so repeats do not hide as overlaps.
+std::vector<std::size_t> first_of_each_repeat(const std::vector<convergence_curve>& curves) {
+    std::vector<std::size_t> first(curves.size());
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        first[c] = c;
+        for (std::size_t j = 0; j < c; ++j)
+            if (!curves[c].points.empty() && first[j] == j && same_points(curves[c], curves[j])) {
+                first[c] = j;
+                break;
+            }
+    }
+    return first;
+}
+
+void describe_curve(std::ostream& out, std::size_t index, std::size_t repeated, const convergence_curve& c) {
+    out << "  " << mark_of(repeated) << "  experiment " << index + 1 << ": ";
+    if (repeated != index) {
+        out << "the same as experiment " << repeated + 1 << '\n';
+        return;
+    }
     if (c.points.empty()) {
         out << "no progress line (it ended in its first generation)\n";
         return;
@@ -199,6 +225,7 @@ std::optional<double> plotted_value(const progress_point& p) {
 
 void draw_text_chart(std::ostream& out, const std::vector<convergence_curve>& curves, int width, int height) {
     const extent e = extent_of(curves);
+    const std::vector<std::size_t> drawn_as = first_of_each_repeat(curves);
     out << "Distance to the goal (% of the goal, log scale) per generation\n";
     if (!e.any) {
         out << "  (no progress line with a distance above 0)\n";
@@ -213,7 +240,8 @@ void draw_text_chart(std::ostream& out, const std::vector<convergence_curve>& cu
                 const long col = generations == 0 ? 0 : std::lround(static_cast<double>(p.generation - e.first) * (width - 1) / static_cast<double>(generations));
                 const long row = std::lround((e.high - std::log10(*v)) / span * (height - 1));
                 char& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-                cell = (cell == ' ' || cell == mark_of(c)) ? mark_of(c) : kOverlapMark;
+                const char mark = mark_of(drawn_as[c]);
+                cell = (cell == ' ' || cell == mark) ? mark : kOverlapMark;
             }
         constexpr int kLabelWidth = 11;
         const std::vector<std::string> labels = axis_labels(e, height);
@@ -229,7 +257,7 @@ void draw_text_chart(std::ostream& out, const std::vector<convergence_curve>& cu
         if (e.last != e.first) axis.replace(axis.size() - last.size(), last.size(), last);
         out << std::string(kLabelWidth + 2, ' ') << axis << "  generation\n";
     }
-    for (std::size_t c = 0; c < curves.size(); ++c) describe_curve(out, c, curves[c]);
+    for (std::size_t c = 0; c < curves.size(); ++c) describe_curve(out, c, drawn_as[c], curves[c]);
     if (curves.size() > 1) out << "  " << kOverlapMark << "  more than one experiment\n";
 }
 
