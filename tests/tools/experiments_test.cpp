@@ -100,7 +100,7 @@ TEST(PairRecords, ReportsEachOddOrUnparsableRecordOnce) {
     const std::vector<raw_record> records = {
         {0, kP}, {81, kO},      // an experiment
         {162, kO},              // an outcome with no parameter record before it
-        {243, kP}, {324, "??"},  // a parameter record whose outcome does not parse
+        {243, kP}, {324, "?\x01\r"},  // a parameter record whose outcome does not parse
         {405, kP}, {486, kO},   // an experiment
         {567, kP},              // the last parameter record, its outcome never written
     };
@@ -116,7 +116,7 @@ TEST(PairRecords, ReportsEachOddOrUnparsableRecordOnce) {
     EXPECT_EQ(problems[1].offset, 243);
     EXPECT_EQ(problems[1].message, "parameter record without its outcome record");
     EXPECT_EQ(problems[2].offset, 324);
-    EXPECT_EQ(problems[2].message, "text does not parse: \"??\"");
+    EXPECT_EQ(problems[2].message, "text does not parse: \"?\\x01\\r\"") << "shown fit for a terminal";
     EXPECT_EQ(problems[3].offset, 567);
 }
 

@@ -141,7 +141,7 @@ std::vector<experiment> pair_records(const std::vector<raw_record>& records, std
         } else if (parse_outcome_text(record.text)) {
             problems.push_back({record.offset, "outcome record without its parameter record"});
         } else {
-            problems.push_back({record.offset, "text does not parse: \"" + record.text + "\""});
+            problems.push_back({record.offset, "text does not parse: \"" + visible_text(record.text) + "\""});
         }
         ++r;
     }

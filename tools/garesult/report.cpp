@@ -27,21 +27,6 @@ cell fixed_cell(const std::optional<double>& v, int decimals) {
     return number_cell(text);
 }
 
-// Control characters would break a table line; they are shown as escapes.
-std::string visible(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else out += static_cast<char>(c);
-    }
-    return out;
-}
-
 void print_csv(std::ostream& out, const std::vector<std::string>& header, const std::vector<row>& rows) {
     auto line = [&](auto count, auto get) {
         for (std::size_t i = 0; i < count; ++i) out << (i ? "," : "") << csv_field(get(i));
@@ -71,7 +56,7 @@ void print_table(std::ostream& out, const std::vector<std::string>& header, cons
     for (const row& r : rows) {
         std::vector<std::string> line;
         for (std::size_t i = 0; i < r.size(); ++i) {
-            line.push_back(r[i].value.empty() ? "?" : visible(r[i].value));
+            line.push_back(r[i].value.empty() ? "?" : visible_text(r[i].value));
             width[i] = std::max(width[i], line.back().size());
         }
         shown.push_back(std::move(line));

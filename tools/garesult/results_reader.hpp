@@ -24,6 +24,10 @@ struct record_scan {
     std::vector<problem> problems;
 };
 
+// A record text fit for a terminal line: CR and LF as \r and \n, other control
+// characters and bytes above 126 as \xHH.
+std::string visible_text(std::string_view text);
+
 // The results file to read: PATH itself, or when PATH is a directory (or empty, for the
 // current directory) the entry the program would append to. Throws std::runtime_error
 // when there is none.
