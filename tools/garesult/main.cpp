@@ -39,7 +39,8 @@ int read_results(const options& o) {
     report_problems(path, problems);
     if (o.check) return problems.empty() ? 0 : kMalformed;
 
-    const garesult::format f = o.csv ? garesult::format::csv : o.json ? garesult::format::json : garesult::format::table;
+    using garesult::format;
+    const format f = o.csv ? format::csv : o.json ? format::json : format::table;
     if (o.summary) garesult::print_summaries(std::cout, garesult::summarise(experiments), f);
     else garesult::print_experiments(std::cout, experiments, f);
     return 0;

@@ -100,6 +100,41 @@ std::vector<std::string> axis_labels(const extent& e, int height) {
     return labels;
 }
 
+// Rows from the largest distance down; generations from the first to the last.
+std::vector<std::string> plotted_grid(const std::vector<convergence_curve>& curves,
+                                      const std::vector<std::size_t>& drawn_as, const extent& e, std::size_t width,
+                                      std::size_t height) {
+    std::vector<std::string> grid(height, std::string(width, ' '));
+    const double span = e.high - e.low;
+    const auto generations = static_cast<double>(e.last - e.first);
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        for (const progress_point& p : curves[c].points) {
+            const std::optional<double> v = plotted_value(p);
+            if (!v) continue;
+            const double x = generations == 0 ? 0.0 : static_cast<double>(p.generation - e.first) / generations;
+            const double y = (e.high - std::log10(*v)) / span;
+            char& cell = grid[static_cast<std::size_t>(std::lround(y * static_cast<double>(height - 1)))]
+                             [static_cast<std::size_t>(std::lround(x * static_cast<double>(width - 1)))];
+            const char mark = mark_of(drawn_as[c]);
+            cell = (cell == ' ' || cell == mark) ? mark : kOverlapMark;
+        }
+    return grid;
+}
+
+void print_chart(std::ostream& out, const std::vector<std::string>& grid, const std::vector<std::string>& labels,
+                 const extent& e) {
+    constexpr std::size_t kLabelWidth = 11;
+    const std::size_t width = grid.front().size();
+    for (std::size_t r = 0; r < grid.size(); ++r)
+        out << std::string(kLabelWidth - std::min(kLabelWidth, labels[r].size()), ' ') << labels[r] << " |" << grid[r]
+            << '\n';
+    out << std::string(kLabelWidth + 1, ' ') << '+' << std::string(width, '-') << '\n';
+    const std::string first = std::to_string(e.first), last = std::to_string(e.last);
+    std::string axis = first;
+    if (e.last != e.first) axis += std::string(width - std::min(width, first.size() + last.size()), ' ') + last;
+    out << std::string(kLabelWidth + 2, ' ') << axis << "  generation\n";
+}
+
 bool same_points(const convergence_curve& a, const convergence_curve& b) {
     return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
                       [](const progress_point& p, const progress_point& q) {
@@ -227,35 +262,11 @@ void draw_text_chart(std::ostream& out, const std::vector<convergence_curve>& cu
     const extent e = extent_of(curves);
     const std::vector<std::size_t> drawn_as = first_of_each_repeat(curves);
     out << "Distance to the goal (% of the goal, log scale) per generation\n";
-    if (!e.any) {
-        out << "  (no progress line with a distance above 0)\n";
+    if (e.any) {
+        const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+        print_chart(out, plotted_grid(curves, drawn_as, e, w, h), axis_labels(e, height), e);
     } else {
-        std::vector<std::string> grid(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' '));
-        const double span = e.high - e.low;
-        const long generations = e.last - e.first;
-        for (std::size_t c = 0; c < curves.size(); ++c)
-            for (const progress_point& p : curves[c].points) {
-                const std::optional<double> v = plotted_value(p);
-                if (!v) continue;
-                const long col = generations == 0 ? 0 : std::lround(static_cast<double>(p.generation - e.first) * (width - 1) / static_cast<double>(generations));
-                const long row = std::lround((e.high - std::log10(*v)) / span * (height - 1));
-                char& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-                const char mark = mark_of(drawn_as[c]);
-                cell = (cell == ' ' || cell == mark) ? mark : kOverlapMark;
-            }
-        constexpr int kLabelWidth = 11;
-        const std::vector<std::string> labels = axis_labels(e, height);
-        for (int r = 0; r < height; ++r) {
-            const std::string& label = labels[static_cast<std::size_t>(r)];
-            out << std::string(static_cast<std::size_t>(std::max<int>(0, kLabelWidth - static_cast<int>(label.size()))), ' ')
-                << label << " |" << grid[static_cast<std::size_t>(r)] << '\n';
-        }
-        out << std::string(kLabelWidth + 1, ' ') << '+' << std::string(static_cast<std::size_t>(width), '-') << '\n';
-        const std::string first = std::to_string(e.first), last = std::to_string(e.last);
-        std::string axis(static_cast<std::size_t>(width), ' ');
-        axis.replace(0, first.size(), first);
-        if (e.last != e.first) axis.replace(axis.size() - last.size(), last.size(), last);
-        out << std::string(kLabelWidth + 2, ' ') << axis << "  generation\n";
+        out << "  (no progress line with a distance above 0)\n";
     }
     for (std::size_t c = 0; c < curves.size(); ++c) describe_curve(out, c, drawn_as[c], curves[c]);
     if (curves.size() > 1) out << "  " << kOverlapMark << "  more than one experiment\n";
