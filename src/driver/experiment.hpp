@@ -28,9 +28,12 @@ struct EXPERIMENT_STATE {
     REAL CLOSE_ENOUGH;
     REAL HOW_CLOSE;
     REAL FOM;
-    // The running sums of SEL_DIST, each stored as a REAL as the parent walk stores
-    // them; computed once per generation so that a parent is found by bisection.
-    std::array<REAL, MAX_K + 1> so_far_table{};
+    // The running sums of SEL_DIST, each rounded to a REAL as the parent walk stores
+    // them (and held as the double that is exactly that value); computed once per
+    // generation so that a parent is found by bisection.
+    std::array<double, MAX_K + 1> so_far_table{};
+    int last_weighted = 0;  // the highest index with a positive weight, or 0
+
 };
 
 void INITIALIZE(EXPERIMENT_STATE& s);

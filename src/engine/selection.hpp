@@ -10,6 +10,11 @@ struct EXPERIMENT_STATE;
 // ln d stored as a REAL before the exponential; a distance of 0 weighs 1.0.
 WORKING raw_weight(WORKING distance);
 
+// REAL(raw_weight(distance)) for a distance that is a REAL value, as a double. Far out
+// (exactly 0) and close in (exactly 1.0) it is decided without the logarithm and the
+// exponential; elsewhere the weights of recently seen distances are remembered.
+double stored_raw_weight(double distance);
+
 // Fills SEL_DIST[0..K] with the normalised weights of the current population, and the
 // running sums the parent walk will see. When every raw weight is 0 the weights are uniform.
 void GENERATE_SELECTIONIST_DISTRIBUTION(EXPERIMENT_STATE& s);
@@ -17,3 +22,19 @@ void GENERATE_SELECTIONIST_DISTRIBUTION(EXPERIMENT_STATE& s);
 // The first index whose running sum of weights (stored as REAL at every step) reaches
 // PROB; past the end, the highest index with a positive weight.
 int FIND_PARENT(const EXPERIMENT_STATE& s, WORKING PROB);
+
+// FIND_PARENT over the running sums of `members` weights, for a PROB that is exact as a
+// double (every RANDOM_REAL is); `past_end` is the index for a PROB no sum reaches.
+inline int parent_for(const double* so_far, int members, int past_end, double PROB) {
+    // The running sums never decrease, so the walk stops at the first sum that reaches
+    // PROB. Bisection without branches: the answer stays within [base, base + n].
+    const double* base = so_far;
+    int n = members;
+    while (n > 1) {
+        const int half = n / 2;
+        base = base[half] < PROB ? base + half : base;
+        n -= half;
+    }
+    const int found = static_cast<int>(base - so_far) + (*base < PROB ? 1 : 0);
+    return found < members ? found : past_end;
+}
