@@ -1,6 +1,5 @@
 #include "engine/breeding.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "diagnostics/traces.hpp"
@@ -70,7 +69,8 @@ REAL GENERATE_OFFSPRING(const EXPERIMENT_STATE& s, const REAL& PAR1, const REAL&
 
 void GENERATE_NEW_POPULATION(EXPERIMENT_STATE& s) {
     const breeding_setup b(s);
-    POPULATION_ NEW_POP;
+    // NEW_POP as chromosomes; every slot used is written before it is read.
+    std::array<std::uint64_t, MAX_K + 1> NEW_POP;
     seed_in_hand draws;
     for (int II = 0; II < b.members; ++II) {
         const int P1 = parent_for(s.so_far_table.data(), b.members, s.last_weighted, draws.real());
@@ -78,11 +78,10 @@ void GENERATE_NEW_POPULATION(EXPERIMENT_STATE& s) {
         const REAL PR1 = s.POP[P1];
         const REAL PR2 = s.POP[P2];
         trace_parents(PR1, PR2);
-        NEW_POP[II].bytes() =
-            allele_bits::to_bytes(offspring(b, draws, allele_bits::of_bytes(PR1.bytes()), allele_bits::of_bytes(PR2.bytes())));
-        trace_child(NEW_POP[II]);
+        NEW_POP[II] = offspring(b, draws, allele_bits::of_bytes(PR1.bytes()), allele_bits::of_bytes(PR2.bytes()));
+        if constexpr (DEBUG) trace_child(REAL::from_bytes(allele_bits::to_bytes(NEW_POP[II])));
     }
     draws.put_back();
     trace_breeding_end();
-    std::copy(NEW_POP.begin(), NEW_POP.begin() + b.members, s.POP.begin());
+    for (int II = 0; II < b.members; ++II) s.POP[II].bytes() = allele_bits::to_bytes(NEW_POP[II]);
 }

@@ -104,9 +104,8 @@ inline std::uint64_t of_bytes(const BYTE_MAP_& b) {
     return __builtin_bswap64(real_detail::load48(b)) >> 16;
 }
 inline BYTE_MAP_ to_bytes(std::uint64_t alleles) {
-    const std::uint64_t raw = __builtin_bswap64(alleles << 16);
     BYTE_MAP_ b;
-    std::memcpy(b.data(), &raw, 6);
+    real_detail::store48(b, __builtin_bswap64(alleles << 16));
     return b;
 }
 

@@ -66,10 +66,20 @@ constexpr std::uint64_t kGuard = std::uint64_t{1} << 12;
 constexpr std::uint64_t kBelowGuard = kGuard - 1;
 
 // The six bytes as one little-endian integer: exponent in bits 0..7, fraction in 8..46, sign 47.
+// Moved as four and two bytes, which the processor forwards from store to load; a
+// six-byte copy through memory would be assembled from pieces and stall.
 inline std::uint64_t load48(const BYTE_MAP_& b) {
-    std::uint64_t raw = 0;
-    std::memcpy(&raw, b.data(), 6);
-    return raw;
+    std::uint32_t low;
+    std::uint16_t high;
+    std::memcpy(&low, b.data(), 4);
+    std::memcpy(&high, b.data() + 4, 2);
+    return low | (std::uint64_t{high} << 32);
+}
+inline void store48(BYTE_MAP_& b, std::uint64_t raw) {
+    const auto low = static_cast<std::uint32_t>(raw);
+    const auto high = static_cast<std::uint16_t>(raw >> 32);
+    std::memcpy(b.data(), &low, 4);
+    std::memcpy(b.data() + 4, &high, 2);
 }
 
 // Values outside [2^-128, 2^127), and NaN: the exact path decides (zero or runtime error 205).
@@ -114,7 +124,6 @@ inline BYTE_MAP_ bytes_of_real_value(double v) {
     const std::uint64_t raw = ((((bits >> 52) & 0x7FFu) - kBiasShift) & 0xFFu) | (((bits >> 13) & kFraction39) << 8) |
                               ((bits >> 63) << 47);
     BYTE_MAP_ b;
-    const std::uint64_t stored = v == 0 ? 0 : raw;
-    std::memcpy(b.data(), &stored, 6);
+    store48(b, v == 0 ? 0 : raw);
     return b;
 }
