@@ -147,11 +147,21 @@ void BM_Distance(benchmark::State& state) {
 }
 BENCHMARK(BM_Distance);
 
+// Successive generations in turn, so that each is weighed as in a run: about as many of
+// its distances met before as in the generation after the last.
 void BM_SelectionistDistribution1000(benchmark::State& state) {
-    const auto s = evolved_state(1000);
+    auto s = evolved_state(1000);
+    std::vector<std::unique_ptr<EXPERIMENT_STATE>> generations;
+    for (int g = 0; g < 64; ++g) {
+        quiet_generation(*s);
+        EVALUATE_POPULATION(*s);
+        generations.push_back(std::make_unique<EXPERIMENT_STATE>(*s));
+    }
+    std::size_t g = 0;
     for (auto _ : state) {
-        GENERATE_SELECTIONIST_DISTRIBUTION(*s);
+        GENERATE_SELECTIONIST_DISTRIBUTION(*generations[g]);
         benchmark::ClobberMemory();
+        if (++g == generations.size()) g = 0;
     }
     state.SetItemsProcessed(state.iterations() * (s->K + 1));
 }

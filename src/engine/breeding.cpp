@@ -73,8 +73,8 @@ void GENERATE_NEW_POPULATION(EXPERIMENT_STATE& s) {
     std::array<std::uint64_t, MAX_K + 1> NEW_POP;
     seed_in_hand draws;
     for (int II = 0; II < b.members; ++II) {
-        const int P1 = parent_for(s.so_far_table.data(), b.members, s.last_weighted, draws.real());
-        const int P2 = parent_for(s.so_far_table.data(), b.members, s.last_weighted, draws.real());
+        const int P1 = parent_for(s.parents, draws.real());
+        const int P2 = parent_for(s.parents, draws.real());
         const REAL PR1 = s.POP[P1];
         const REAL PR2 = s.POP[P2];
         trace_parents(PR1, PR2);

@@ -1,5 +1,6 @@
 #include "engine/selection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -53,21 +54,49 @@ private:
 
 weight_memo memo;
 
-// The weights, normalised and tabulated: SEL_DIST, the running sums of the walk and the
-// highest weighted index. `raw` holds the stored raw weights, `SUM_DISTANCE` their total.
+// first[b] for every bucket: the number of sums below b / buckets, which (the sums never
+// decrease) is the index of the first that reaches it. Counted without branches: each sum
+// adds one above its own level floor(sum * buckets), then the counts add up.
+void index_buckets(parent_table& t) {
+    t.buckets = 4;
+    while (t.buckets < 4 * t.members && t.buckets < parent_table::MAX_BUCKETS) t.buckets *= 2;
+    const auto levels = static_cast<std::size_t>(t.buckets);
+    std::fill_n(t.first.begin(), levels + 2, std::uint16_t{0});
+    const double scale = t.buckets;  // exact: a power of two
+    for (int II = 0; II < t.members; ++II) {
+        const double level = std::min(t.so_far[static_cast<std::size_t>(II)] * scale, scale);
+        ++t.first[static_cast<std::size_t>(level) + 1];
+    }
+    for (std::size_t b = 1; b <= levels; ++b) t.first[b] = static_cast<std::uint16_t>(t.first[b] + t.first[b - 1]);
+}
+
+// The weights, normalised and tabulated: SEL_DIST and the parent table. `raw` holds
+// the stored raw weights, `SUM_DISTANCE` their total.
 void normalise(EXPERIMENT_STATE& s, const double* raw, double SUM_DISTANCE) {
     trace_distribution_header();
+    parent_table& t = s.parents;
+    t.members = s.K + 1;
+    t.past_end = 0;
     double SO_FAR = 0.0;
-    s.last_weighted = 0;
     for (int II = 0; II <= s.K; ++II) {
         const double weight = rounded_to_real(static_cast<WORKING>(raw[II]) / static_cast<WORKING>(SUM_DISTANCE));
         s.SEL_DIST[II].bytes() = bytes_of_real_value(weight);
         trace_distribution_row(s.POP[II], s.SEL_DIST[II]);
         SO_FAR = rounded_to_real(static_cast<WORKING>(SO_FAR) + static_cast<WORKING>(weight));
-        s.so_far_table[II] = SO_FAR;
-        if (weight > 0.0) s.last_weighted = II;
+        t.so_far[static_cast<std::size_t>(II)] = SO_FAR;
+        if (weight > 0.0) t.past_end = II;
     }
+    t.so_far[static_cast<std::size_t>(t.members)] = HUGE_VAL;
+    index_buckets(t);
     trace_distribution_end();
+}
+
+// The stored raw weight by the formula, for a distance above 0. Kept out of line: the
+// logarithm and the exponential take their 80-bit arguments in memory, and a call of
+// its own lets each be stored there once, straight from the register.
+[[gnu::noinline]] double weighed_by_formula(double distance) {
+    const double DIST = rounded_to_real(std::log(static_cast<WORKING>(distance)));
+    return rounded_to_real(1.0L - 1.0L / (std::exp(-static_cast<WORKING>(DIST)) + 1.0L));
 }
 
 }  // namespace
@@ -77,7 +106,7 @@ double stored_raw_weight(double distance) {
     if (distance <= kFullWeightUpTo) return 1.0;
     bool found;
     double& weight = memo(distance, found);
-    if (!found) weight = rounded_to_real(raw_weight(distance));
+    if (!found) weight = weighed_by_formula(distance);
     return weight;
 }
 
@@ -105,9 +134,9 @@ void GENERATE_SELECTIONIST_DISTRIBUTION(EXPERIMENT_STATE& s) {
 }
 
 int FIND_PARENT(const EXPERIMENT_STATE& s, WORKING PROB) {
-    if (std::isnan(PROB)) return s.last_weighted;  // no sum ever reaches it
+    if (std::isnan(PROB)) return s.parents.past_end;  // no sum ever reaches it
     // A sum (a double) reaches PROB exactly when it reaches the first double from PROB up.
     double p = static_cast<double>(PROB);
     if (static_cast<WORKING>(p) < PROB) p = std::nextafter(p, HUGE_VAL);
-    return parent_for(s.so_far_table.data(), s.K + 1, s.last_weighted, p);
+    return parent_for(s.parents, p);
 }

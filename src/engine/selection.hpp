@@ -2,6 +2,7 @@
 // Selection: every member's weight falls as 1 / (1 + distance), computed as the
 // logistic function of -ln(distance) in the working precision, so that members from
 // about 1.84e19 away weigh exactly 0. Parents are drawn by roulette wheel.
+#include "driver/experiment.hpp"
 #include "numeric/real.hpp"
 
 struct EXPERIMENT_STATE;
@@ -23,18 +24,21 @@ void GENERATE_SELECTIONIST_DISTRIBUTION(EXPERIMENT_STATE& s);
 // PROB; past the end, the highest index with a positive weight.
 int FIND_PARENT(const EXPERIMENT_STATE& s, WORKING PROB);
 
-// FIND_PARENT over the running sums of `members` weights, for a PROB that is exact as a
-// double (every RANDOM_REAL is); `past_end` is the index for a PROB no sum reaches.
-inline int parent_for(const double* so_far, int members, int past_end, double PROB) {
-    // The running sums never decrease, so the walk stops at the first sum that reaches
-    // PROB. Bisection without branches: the answer stays within [base, base + n].
-    const double* base = so_far;
-    int n = members;
-    while (n > 1) {
-        const int half = n / 2;
-        base = base[half] < PROB ? base + half : base;
+// FIND_PARENT for a PROB that is exact as a double (every RANDOM_REAL is) and not NaN.
+inline int parent_for(const parent_table& t, double PROB) {
+    // The sums never decrease, so the walk stops at the first one that reaches PROB. With
+    // b / buckets <= PROB < (b + 1) / buckets, that is at first[b] or after, and at
+    // first[b + 1] or before; bisection without branches keeps it within [base, base + n].
+    const int b = PROB <= 0.0 ? 0 : PROB >= 1.0 ? t.buckets : static_cast<int>(PROB * t.buckets);
+    const int low = t.first[static_cast<std::size_t>(b)];
+    const int high = b < t.buckets ? t.first[static_cast<std::size_t>(b) + 1] : t.members;
+    const double* base = t.so_far.data() + low;
+    int n = high - low;
+    while (n > 0) {
+        const int half = (n + 1) / 2;
+        base = base[half - 1] < PROB ? base + half : base;
         n -= half;
     }
-    const int found = static_cast<int>(base - so_far) + (*base < PROB ? 1 : 0);
-    return found < members ? found : past_end;
+    const int found = static_cast<int>(base - t.so_far.data());
+    return found < t.members ? found : t.past_end;
 }

@@ -151,10 +151,10 @@ TEST(FindParent, MatchesThePlainWalk) {
             ASSERT_EQ(FIND_PARENT(*s, p), expected) << std::hexfloat << p << " over " << s->K + 1;
             const auto draw = static_cast<double>(p);
             if (static_cast<WORKING>(draw) == p && !std::isnan(draw)) {
-                ASSERT_EQ(parent_for(s->so_far_table.data(), s->K + 1, s->last_weighted, draw), expected) << draw;
+                ASSERT_EQ(parent_for(s->parents, draw), expected) << draw;
             }
         }
-        if (s->so_far_table[static_cast<std::size_t>(s->K)] < 1.0) ++short_of_one;
+        if (s->parents.so_far[static_cast<std::size_t>(s->K)] < 1.0) ++short_of_one;
     }
     EXPECT_GT(short_of_one, 0) << "no distribution summed short of 1";
 }
