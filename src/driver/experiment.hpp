@@ -42,7 +42,6 @@ struct EXPERIMENT_STATE {
     REAL HOW_CLOSE;
     REAL FOM;
     parent_table parents;  // filled with SEL_DIST
-
 };
 
 void INITIALIZE(EXPERIMENT_STATE& s);
