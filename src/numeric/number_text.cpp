@@ -96,15 +96,81 @@ private:
 constexpr std::uint64_t kTenTo19 = 10000000000000000000ull;
 constexpr std::uint64_t kFiveTo27 = 7450580596923828125ull;
 
-std::uint64_t power(std::uint64_t base, int exponent) {
-    std::uint64_t p = 1;
-    while (exponent-- > 0) p *= base;
+// base^0 .. base^(count - 1), all below 2^64.
+template <std::size_t count>
+constexpr std::array<std::uint64_t, count> powers(std::uint64_t base) {
+    std::array<std::uint64_t, count> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < count; ++i) p[i] = p[i - 1] * base;
     return p;
+}
+constexpr auto kPowersOfTen = powers<20>(10);
+constexpr auto kPowersOfFive = powers<28>(5);
+
+// "00" .. "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The nine decimal digits of n below 10^9, leading zeros included.
+void put_nine_digits(char* out, std::uint32_t n) {
+    for (int i = 7; i >= 1; i -= 2) {
+        std::memcpy(out + i, kDigitPairs.data() + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    out[0] = static_cast<char>('0' + n);
+}
+
+// Twice a value rounded to the value, ties to even: the last bit is the half, `lost` tells
+// whether anything lay below it.
+std::uint64_t halved_to_nearest(std::uint64_t twice, bool lost) {
+    const std::uint64_t n = twice >> 1;
+    const bool round_up = (twice & 1) != 0 && (lost || (n & 1) != 0);
+    return n + (round_up ? 1 : 0);
+}
+
+// scaled_to_integer in 128-bit arithmetic, for the magnitudes where every step fits
+// there (the progress line's, from 10^-2 to 10^44); false for the others.
+bool scaled_in_128_bits(std::uint64_t m, int q, int P, std::uint64_t& n) {
+    const int t = kSignificantDigits - 1 - P;
+    uint128 twice;
+    bool lost;
+    if (t >= 0) {
+        const int shift = -(q + 1);
+        if (t > 19 || shift <= 0 || shift >= 128) return false;
+        const uint128 product = static_cast<uint128>(m) * kPowersOfTen[static_cast<std::size_t>(t)];
+        twice = product >> shift;
+        lost = (product & ((static_cast<uint128>(1) << shift) - 1)) != 0;
+    } else {
+        // 10^u = 5^u * 2^u: the twos go into the shift.
+        const int u = -t;
+        const int shift = q + 1 - u;
+        if (u > 27 || shift > 63 || shift <= -64) return false;
+        const std::uint64_t five = kPowersOfFive[static_cast<std::size_t>(u)];
+        if (shift >= 0) {
+            const uint128 numerator = static_cast<uint128>(m) << shift;
+            twice = numerator / five;
+            lost = numerator - twice * five != 0;
+        } else {
+            const std::uint64_t quotient = m / five;
+            lost = m - quotient * five != 0 || (quotient & ((std::uint64_t{1} << -shift) - 1)) != 0;
+            twice = quotient >> -shift;
+        }
+    }
+    n = (twice >> 64) != 0 ? 0 : halved_to_nearest(static_cast<std::uint64_t>(twice), lost);
+    return true;
 }
 
 // m * 2^q * 10^(17 - P) rounded to an integer, ties to even; 0 when that does not fit in
 // 64 bits (then it is above 10^18 anyway).
 std::uint64_t scaled_to_integer(std::uint64_t m, int q, int P) {
+    std::uint64_t n;
+    if (scaled_in_128_bits(m, q, P, n)) return n;
     // Works on twice the value, so that its last bit is the half and `lost` the rest.
     wide_unsigned v(m);
     const int t = kSignificantDigits - 1 - P;
@@ -112,26 +178,22 @@ std::uint64_t scaled_to_integer(std::uint64_t m, int q, int P) {
     if (t >= 0) {
         int left = t;
         for (; left >= 19; left -= 19) v.multiply(kTenTo19);
-        v.multiply(power(10, left));
+        v.multiply(kPowersOfTen[static_cast<std::size_t>(left)]);
         if (q + 1 >= 0)
             v.shift_left(q + 1);
         else
             lost = v.shift_right(-(q + 1));
     } else {
-        // 10^u = 5^u * 2^u: the twos go into the shift.
         const int u = -t;
         const int shift = q + 1 - u;
         if (shift > 0) v.shift_left(shift);
         int left = u;
         for (; left >= 27; left -= 27) lost |= v.divide(kFiveTo27);
-        lost |= v.divide(power(5, left));
+        lost |= v.divide(kPowersOfFive[static_cast<std::size_t>(left)]);
         if (shift < 0) lost |= v.shift_right(-shift);
     }
     if (!v.fits_64()) return 0;
-    const std::uint64_t twice = v.low();
-    const std::uint64_t n = twice >> 1;
-    const bool round_up = (twice & 1) != 0 && (lost || (n & 1) != 0);
-    return n + (round_up ? 1 : 0);
+    return halved_to_nearest(v.low(), lost);
 }
 
 }  // namespace
@@ -170,10 +232,8 @@ decimal_digits significant_digits(WORKING magnitude) {
             break;
     }
     decimal_digits d{};
-    for (int i = kSignificantDigits - 1; i >= 0; --i) {
-        d.digit[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
+    put_nine_digits(d.digit, static_cast<std::uint32_t>(n / 1000000000));
+    put_nine_digits(d.digit + 9, static_cast<std::uint32_t>(n % 1000000000));
     d.exponent = P;
     return d;
 }
