@@ -64,8 +64,12 @@ void EVALUATE_POPULATION(EXPERIMENT_STATE& s) {
     for (int II = 0; II <= s.K; ++II) s.HOW_FAR[II].bytes() = bytes_of_real_value(distance_value(GOAL, s.POP[II]));
 }
 
+namespace {
+const REAL stored_mach_inf = MACH_INF;  // rounded once, not in every generation
+}  // namespace
+
 REAL MIN_DISTANCE(const EXPERIMENT_STATE& s) {
-    const REAL start = MACH_INF;
+    const REAL& start = stored_mach_inf;
     const REAL* RR = &start;
     double smallest = real_value(start.bytes());
     for (int II = 0; II <= s.K; ++II) {
