@@ -46,19 +46,40 @@ void GENERATE_STARTING_POPULATION(EXPERIMENT_STATE& s) {
     }
 }
 
+namespace {
+
+// |GOAL - member| stored as a REAL, as a double.
+double distance_value(WORKING GOAL, const REAL& member) {
+    return rounded_to_real(std::fabs(GOAL - static_cast<WORKING>(real_value(member.bytes()))));
+}
+
+}  // namespace
+
 REAL DISTANCE(const EXPERIMENT_STATE& s, int SPOT) {
-    return std::fabs(static_cast<WORKING>(s.GOAL) - static_cast<WORKING>(s.POP[SPOT]));
+    return REAL::from_bytes(bytes_of_real_value(distance_value(s.GOAL, s.POP[SPOT])));
 }
 
 void EVALUATE_POPULATION(EXPERIMENT_STATE& s) {
-    for (int II = 0; II <= s.K; ++II) s.HOW_FAR[II] = DISTANCE(s, II);
+    const WORKING GOAL = s.GOAL;
+    for (int II = 0; II <= s.K; ++II) s.HOW_FAR[II].bytes() = bytes_of_real_value(distance_value(GOAL, s.POP[II]));
 }
 
+namespace {
+const REAL stored_mach_inf = MACH_INF;  // rounded once, not in every generation
+}  // namespace
+
 REAL MIN_DISTANCE(const EXPERIMENT_STATE& s) {
-    REAL RR = MACH_INF;
-    for (int II = 0; II <= s.K; ++II)
-        if (static_cast<WORKING>(s.HOW_FAR[II]) < static_cast<WORKING>(RR)) RR = s.HOW_FAR[II];
-    return RR;
+    const REAL& start = stored_mach_inf;
+    const REAL* RR = &start;
+    double smallest = real_value(start.bytes());
+    for (int II = 0; II <= s.K; ++II) {
+        const double distance = real_value(s.HOW_FAR[II].bytes());
+        if (distance < smallest) {
+            smallest = distance;
+            RR = &s.HOW_FAR[II];
+        }
+    }
+    return *RR;
 }
 
 bool DONE(EXPERIMENT_STATE& s) {
@@ -72,7 +93,8 @@ bool DONE(EXPERIMENT_STATE& s) {
 }
 
 void print_progress_line(const EXPERIMENT_STATE& s) {
-    std::string line = "Within ";
+    static std::string line;  // kept, so that a line costs no allocation once it has grown
+    line.assign("Within ");
     append_real(line, static_cast<WORKING>(s.HOW_CLOSE) / static_cast<WORKING>(s.GOAL) * 100.0L, 8, 5);
     line += "% of goal condition in generation ";
     append_integer(line, s.GENERATION_NUMBER);

@@ -11,6 +11,19 @@ constexpr WORKING MACH_INF = 1.0E37L;    // starting value of the minimum search
 
 using POPULATION_ = std::array<REAL, MAX_K + 1>;
 
+// The running sums of SEL_DIST, each rounded to a REAL as the parent walk stores them
+// (held as the double that is exactly that value), computed once per generation and
+// indexed so that a parent is found in a step or two: no sum before first[b] reaches
+// b / buckets.
+struct parent_table {
+    static constexpr int MAX_BUCKETS = 4096;
+    std::array<double, MAX_K + 2> so_far{};                 // so_far[members] is +inf: the walk's end
+    std::array<std::uint16_t, MAX_BUCKETS + 2> first{};    // for b = 0..buckets (and one more while counting)
+    int buckets = 1;                                        // a power of two, about four per member
+    int members = 1;
+    int past_end = 0;  // the highest index with a positive weight, or 0
+};
+
 struct EXPERIMENT_STATE {
     std::int16_t K = 0;  // highest population index = carrying capacity - 1
     REAL GOAL;
@@ -28,9 +41,7 @@ struct EXPERIMENT_STATE {
     REAL CLOSE_ENOUGH;
     REAL HOW_CLOSE;
     REAL FOM;
-    // The running sums of SEL_DIST, each stored as a REAL as the parent walk stores
-    // them; computed once per generation so that a parent is found by bisection.
-    std::array<REAL, MAX_K + 1> so_far_table{};
+    parent_table parents;  // filled with SEL_DIST
 };
 
 void INITIALIZE(EXPERIMENT_STATE& s);

@@ -21,3 +21,14 @@ std::string real_text(WORKING x, int width, int decimals);
 constexpr std::size_t STRING_CAPACITY = 80;
 std::string integer_string(std::int32_t value, int width = 0);
 std::string real_string(WORKING x, int width, int decimals);
+
+// The first 18 significant digits of a finite magnitude above 0 (its exact binary value
+// rounded to 18 digits, ties to even) and the decimal exponent of the first digit.
+struct decimal_digits {
+    char digit[18];
+    int exponent;
+};
+// By integer arithmetic on the binary value (snprintf only for magnitudes beyond 2^±300).
+decimal_digits significant_digits(WORKING magnitude);
+// The same through snprintf("%.17Le"), which rounds the exact expansion.
+decimal_digits significant_digits_by_printf(WORKING magnitude);

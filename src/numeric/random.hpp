@@ -28,3 +28,36 @@ void set_clock_source(clock_source source);
 enum class draw_kind { integer, real };
 using draw_observer = void (*)(draw_kind kind, std::uint16_t bound);
 void set_draw_observer(draw_observer observer);
+
+namespace random_detail {
+extern draw_observer observer;
+}
+
+// The random source for a stretch of draws with no other use of RANDSEED in between
+// (breeding a generation): the seed stays in a register instead of memory. It takes
+// RANDSEED over, gives the same draws as RANDOM_INT and RANDOM_REAL (the observer sees
+// each), and puts the seed back with put_back().
+class seed_in_hand {
+public:
+    seed_in_hand() : seed_(RANDSEED) {}
+    void put_back() const { RANDSEED = seed_; }
+
+    std::uint16_t integer(std::uint16_t n) {
+        if (random_detail::observer != nullptr) [[unlikely]]
+            random_detail::observer(draw_kind::integer, n);
+        const auto high = static_cast<std::uint16_t>(step() >> 16);
+        return n == 0 ? std::uint16_t{0} : static_cast<std::uint16_t>(high % n);
+    }
+    // RANDOM_REAL's value, which is exact as a double.
+    double real() {
+        if (random_detail::observer != nullptr) [[unlikely]]
+            random_detail::observer(draw_kind::real, 0);
+        const auto as_signed = static_cast<std::int32_t>(step());
+        const std::int64_t magnitude = as_signed < 0 ? -static_cast<std::int64_t>(as_signed) : as_signed;
+        return static_cast<double>(magnitude) * 0x1p-31;
+    }
+
+private:
+    std::uint32_t step() { return seed_ = seed_ * 134775813u + 1u; }
+    std::uint32_t seed_;
+};

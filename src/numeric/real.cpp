@@ -69,3 +69,5 @@ WORKING BYTES_TO_REAL(const BYTE_MAP_& b) {
     std::memcpy(&x, raw, sizeof x);
     return x;
 }
+
+double real_detail::rounded_by_exact_path(WORKING x) { return real_value(REAL_TO_BYTES(x)); }
