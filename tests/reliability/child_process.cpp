@@ -87,6 +87,7 @@ child_process::child_process(const child_options& options) {
         move_to(out, 1);
         move_to(err, 2);
         if (options.close_stdout) ::close(1);
+        ::close_range(3, ~0U, 0);  // the test's own descriptors (and its locks) stay with the test
         if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
         if (options.before_exec) options.before_exec();
         std::vector<char*> argv;
