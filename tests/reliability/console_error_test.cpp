@@ -3,8 +3,10 @@
 // the results file stays whole in every case.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,30 @@ TEST(BrokenPipe, IgnoredSigpipeGivesTheWriteError) {
     EXPECT_EQ(r.err, "gademo: write error: Broken pipe\n");
     EXPECT_EQ(read_results(read_file(dir.file("GARESULT.DAT"))).texts.size(), 2u);
 }
+
+// With standard output closed, the descriptor number 1 must not go to the results file:
+// the runtime error report flushed inside the records step would land in it.
+TEST(ClosedOutput, NeverReachesTheResultsFile) {
+    scratch_directory dir;
+    const std::string old(900, 'x');
+    write_file(dir.file("garesult.dat"), old);
+    child_options o = program_in(dir.path(), quick_run(1));
+    o.close_stdout = true;
+    o.before_exec = [] {
+        const struct rlimit limit { 1024, 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const child_result r = run_child(o);
+    EXPECT_EQ(r.exit_code(), 101);
+    EXPECT_EQ(r.err, "gademo: write error: Bad file descriptor\n");
+    const std::string after = read_file(dir.file("garesult.dat"));
+    ASSERT_EQ(after.size(), 1024u);
+    const results_content added = read_results(after.substr(891));
+    ASSERT_EQ(added.texts.size(), 1u);
+    EXPECT_EQ(added.texts[0].rfind("K:1000 ", 0), 0u);
+}
+
+void PrintTo(const unwritable_case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 }  // namespace reliability

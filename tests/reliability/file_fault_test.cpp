@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,8 @@ TEST(ResultsFileFailNth, EveryOperationFailingInTurnLeavesWholeRecordsOnly) {
     EXPECT_GT(cases, 0) << "the file layer was never called";
     std::printf("fault cases tried: %d\n", cases);
 }
+
+void PrintTo(const size_limit_case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 }  // namespace reliability

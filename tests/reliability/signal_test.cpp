@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -236,6 +237,8 @@ TEST(BreakAtAPrompt, EndsTheProgramAtOnce) {
     EXPECT_EQ(r.exit_code(), 255);
     EXPECT_EQ(r.out, "\r\nEnter carrying capacity (1 <= k <= 1000) : ^C\r\n");
 }
+
+void PrintTo(const held_signal_case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 }  // namespace reliability
