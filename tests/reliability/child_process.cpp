@@ -144,6 +144,10 @@ bool child_process::running() {
 
 void child_process::send(int signal) const { ::kill(pid_, signal); }
 
+std::string child_process::out_so_far() const { return read_file(capture_.file("stdout")); }
+
+bool someone_waits_for_a_lock() { return read_file("/proc/locks").find("-> FLOCK") != std::string::npos; }
+
 child_result child_process::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (running()) {

@@ -67,6 +67,8 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     void send(int signal) const;
+    // What the child has written to its captured standard output so far.
+    std::string out_so_far() const;
     // Waits for the end (killing the child after the timeout).
     child_result wait(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
@@ -79,6 +81,9 @@ private:
 };
 
 child_result run_child(const child_options& options);
+
+// Whether some process is waiting for a flock lock (from /proc/locks).
+bool someone_waits_for_a_lock();
 
 // Polls until the condition holds or the timeout passes; returns the last answer.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
