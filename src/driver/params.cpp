@@ -1,6 +1,7 @@
 #include "driver/params.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "driver/console.hpp"
@@ -130,7 +131,52 @@ void PARAMS_FROM_PROMPTS() {
     PARAMS.I = prompt_integer("Enter number of experiments : ", 1, 100);
 }
 
+namespace {
+
+// "--help" or "--version" as the only argument answers on standard output with plain
+// line ends, as Unix tools do; any other lone argument still runs nothing.
+constexpr char kHelpText[] =
+    "Usage: gademo K G E M C T I\n"
+    "       gademo                 (asks for the seven values at prompts)\n"
+    "       gademo --help | --version\n"
+    "\n"
+    "Evolves a population of 48-bit reals toward the goal G, once per experiment, prints\n"
+    "the distance to the goal per generation, and appends two records per experiment to\n"
+    "the results file garesult.dat (GARESULT.DAT) in the current directory.\n"
+    "\n"
+    "  K  carrying capacity (population size)   1..1000\n"
+    "  G  goal value                            any real number\n"
+    "  E  error level (larger = less error)     1..32501\n"
+    "  M  mutation threshold                    greater than 0, at most 1\n"
+    "  C  crossover/inversion ratio             greater than 0, at most 1\n"
+    "  T  transcription threshold               greater than 0, at most 1\n"
+    "  I  number of experiments                 1..100\n"
+    "\n"
+    "The prompts repeat until a value lies in its range. Arguments are taken as given,\n"
+    "except that these end the program with status 2: K, E or I outside -32768..32767,\n"
+    "and, when experiments are to run, K outside 1..1000 or E = 0. An argument that is\n"
+    "not a number counts as 0.\n"
+    "\n"
+    "Example (three experiments toward 3.14159):\n"
+    "  gademo 100 3.14159 100 0.9 0.5 0.95 3\n";
+
+bool answered_help_or_version(int argc, const char* const* argv) {
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelpText, stdout);
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("gademo " GADEMO_VERSION "\n", stdout);
+    } else {
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
 int run_program(int argc, const char* const* argv) {
+    if (answered_help_or_version(argc, argv)) return 0;
     console::start();
     const std::vector<std::string> arguments = split_command_line(argc, argv);
     if (!arguments.empty()) {

@@ -146,7 +146,18 @@ void child_process::send(int signal) const { ::kill(pid_, signal); }
 
 std::string child_process::out_so_far() const { return read_file(capture_.file("stdout")); }
 
-bool someone_waits_for_a_lock() { return read_file("/proc/locks").find("-> FLOCK") != std::string::npos; }
+bool waits_for_a_lock(pid_t pid) {
+    // A waiter's line: "N: -> FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE 0 EOF".
+    std::istringstream locks(read_file("/proc/locks"));
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, mode, access, owner;
+        fields >> number >> arrow >> kind >> mode >> access >> owner;
+        if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(pid)) return true;
+    }
+    return false;
+}
 
 child_result child_process::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -82,8 +82,8 @@ private:
 
 child_result run_child(const child_options& options);
 
-// Whether some process is waiting for a flock lock (from /proc/locks).
-bool someone_waits_for_a_lock();
+// Whether the process is waiting for a flock lock (from /proc/locks).
+bool waits_for_a_lock(pid_t pid);
 
 // Polls until the condition holds or the timeout passes; returns the last answer.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -68,7 +68,7 @@ TEST(ConcurrentRuns, LockedFileMakesTheProgramWait) {
     const int fd = ::open(results.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     child_process child(program_in(dir.path(), quick_run(1)));
-    EXPECT_TRUE(eventually(someone_waits_for_a_lock)) << "did not wait for the lock";
+    EXPECT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); })) << "did not wait for the lock";
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(child.running());
     EXPECT_EQ(read_file(results).size(), 0u);

@@ -197,7 +197,7 @@ TEST(BreakWhileWaitingForTheLock, EndsTheProgramBeforeAnyRecord) {
     const std::string results = dir.file("garesult.dat");
     locked_results_file lock(results);
     child_process child(program_in(dir.path(), quick_run(1)));
-    ASSERT_TRUE(eventually(someone_waits_for_a_lock));
+    ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
     child.send(SIGINT);
     const child_result r = child.wait(10s);
     EXPECT_FALSE(r.timed_out);

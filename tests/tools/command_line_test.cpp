@@ -1,0 +1,174 @@
+// The executables as a user runs them: gademo's --help and --version, and garesult on
+// results files and logs.
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tools/tools_test_support.hpp"
+
+using tools_test::record;
+using tools_test::record_with_length;
+using tools_test::run;
+using tools_test::run_result;
+using tools_test::scratch_dir;
+
+namespace {
+
+const std::string kParameters = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314";
+const std::string kOutcome = "Achieved goal in generation     35";
+
+struct LoneArgumentCase {
+    const char* argument;
+    const char* first_line;  // nullptr: nothing is printed
+};
+
+const LoneArgumentCase kLoneArguments[] = {
+    {"--help", "Usage: gademo K G E M C T I\n"},
+    {"--version", "gademo " GADEMO_PROJECT_VERSION "\n"},
+    {"--helpx", nullptr},
+    {"-h", nullptr},
+    {" --help", nullptr},
+};
+
+TEST(GademoLoneArgument, AnswersOnlyHelpAndVersionAndRunsNothing) {
+    for (const LoneArgumentCase& c : kLoneArguments) {
+        const scratch_dir dir;
+        const run_result r = run({GADEMO_BINARY, c.argument}, dir.path());
+        EXPECT_EQ(r.status, 0) << c.argument;
+        EXPECT_EQ(r.err, "") << c.argument;
+        if (c.first_line == nullptr) {
+            EXPECT_EQ(r.out, "") << c.argument;
+        } else {
+            EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.first_line) << c.argument;
+            EXPECT_EQ(r.out.find('\r'), std::string::npos) << "plain line ends";
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.argument << ": no experiment ran";
+    }
+}
+
+TEST(GademoHelp, ShowsTheSevenParametersWithTheirRanges) {
+    const scratch_dir dir;
+    const std::string help = run({GADEMO_BINARY, "--help"}, dir.path()).out;
+    for (const char* line : {"  K  carrying capacity (population size)   1..1000\n",
+                             "  E  error level (larger = less error)     1..32501\n",
+                             "  I  number of experiments                 1..100\n",
+                             "  gademo 100 3.14159 100 0.9 0.5 0.95 3\n"})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+TEST(GademoHelp, IsNotTakenFromAFullCommandLine) {
+    const scratch_dir dir;
+    const run_result r = run({GADEMO_BINARY, "--help", "3.14", "100", "0.9", "0.5", "0.95", "1"}, dir.path());
+    EXPECT_EQ(r.status, 2) << "K is 0 and I is 1: refused, as without --help";
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("carrying capacity"), std::string::npos);
+}
+
+TEST(GaresultCommandLine, AnswersVersionAndRefusesBadOptions) {
+    const scratch_dir dir;
+    const run_result version = run({GARESULT_BINARY, "--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "garesult " GADEMO_PROJECT_VERSION "\n");
+    EXPECT_EQ(run({GARESULT_BINARY, "--help"}, dir.path()).status, 0);
+    EXPECT_EQ(run({GARESULT_BINARY, "--csv", "--json"}, dir.path()).status, 2);
+    EXPECT_EQ(run({GARESULT_BINARY, "--png", "x.png"}, dir.path()).status, 2) << "--png needs --plot";
+    EXPECT_EQ(run({GARESULT_BINARY, "--bogus"}, dir.path()).status, 2);
+}
+
+TEST(GaresultResults, ComplainsWhenThereIsNoResultsFile) {
+    const scratch_dir dir;
+    const run_result r = run({GARESULT_BINARY}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no results file"), std::string::npos) << r.err;
+}
+
+TEST(GaresultResults, ReadsWhatGademoWrote) {
+    const scratch_dir dir;
+    const run_result demo = run({GADEMO_BINARY, "20", "3.14", "50", "0.9", "0.5", "0.95", "2"}, dir.path());
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    const run_result csv = run({GARESULT_BINARY, "--csv"}, dir.path());
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.err, "");
+    // Each CSV row ends with the two record texts, which the program also echoed.
+    std::istringstream rows(csv.out);
+    std::string row;
+    std::getline(rows, row);
+    int experiments = 0;
+    while (std::getline(rows, row)) {
+        ASSERT_EQ(row.back(), '\r');
+        row.pop_back();
+        const std::size_t outcome = row.rfind(',');
+        const std::size_t parameters = row.rfind(',', outcome - 1);
+        const std::string echoed = row.substr(parameters + 1, outcome - parameters - 1) + "\r\n" +
+                                   row.substr(outcome + 1) + "\r\n";
+        EXPECT_NE(demo.out.find(echoed), std::string::npos) << row;
+        EXPECT_EQ(row.substr(0, 8), "20,3.140") << row;
+        ++experiments;
+    }
+    EXPECT_EQ(experiments, 2);
+    EXPECT_EQ(run({GARESULT_BINARY, "--check"}, dir.path()).status, 0);
+}
+
+TEST(GaresultResults, CheckReportsEveryFaultWithItsOffsetAndFails) {
+    const scratch_dir dir;
+    dir.write("GaResult.Dat", record(kParameters) + record(kOutcome) + record(kOutcome) +
+                                  record_with_length(kParameters, 200) + record("x") + "partial");
+    const run_result check = run({GARESULT_BINARY, "--check"}, dir.path());
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err,
+              "garesult: GaResult.Dat: byte 162: outcome record without its parameter record\n"
+              "garesult: GaResult.Dat: byte 243: length byte 200 above 80\n"
+              "garesult: GaResult.Dat: byte 324: text does not parse: \"x\"\n"
+              "garesult: GaResult.Dat: byte 405: trailing partial record of 7 bytes\n");
+
+    const run_result listing = run({GARESULT_BINARY, "--json", dir.file("GaResult.Dat")}, dir.path());
+    EXPECT_EQ(listing.status, 0) << "without --check the problems are only reported";
+    EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 1) << "the one good experiment";
+    EXPECT_NE(listing.err.find("garesult: " + dir.file("GaResult.Dat") + ": byte 405: trailing partial record"),
+              std::string::npos)
+        << listing.err;
+}
+
+TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
+    const scratch_dir dir;
+    dir.write("garesult.dat", record(kParameters) + record(kOutcome) +
+                                  record("K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000") +
+                                  record("No better than ave. random search              256"));
+    const run_result r = run({GARESULT_BINARY, "--summary", "--json"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "{\"experiments\":2,\"successes\":1,\"success_rate\":0.500,\"mean_generation\":35.00,"
+              "\"median_generation\":35.0,\"mean_fom\":4.157,"
+              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\"}\n");
+}
+
+const char kLog[] =
+    "Maximum # of generations =  256.000\r\n"
+    "Within 50.00000% of goal condition in generation 1\r\n"
+    "Within  5.00000% of goal condition in generation 2\r\n"
+    "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  85.333\r\n"
+    "Achieved goal in generation      3\r\n";
+
+TEST(GaresultPlot, DrawsATextChartWhenGnuplotIsMissing) {
+    const scratch_dir dir;
+    dir.write("run.log", kLog);
+    const run_result r = run({GARESULT_BINARY, "--plot", "run.log", "--png", "run.png"}, dir.path(),
+                             {"PATH=/nonexistent"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("gnuplot is not installed"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("  1  experiment 1: 2 progress lines, generations 1..2, 50% to 5%\n"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "run.png"));
+}
+
+TEST(GaresultPlot, FailsOnALogWithoutProgressLines) {
+    const scratch_dir dir;
+    dir.write("run.log", "Maximum # of generations =    0.256\r\n");
+    EXPECT_EQ(run({GARESULT_BINARY, "--plot", "run.log"}, dir.path()).status, 1);
+    EXPECT_EQ(run({GARESULT_BINARY, "--plot", "absent.log"}, dir.path()).status, 2);
+}
+
+}  // namespace
