@@ -7,7 +7,12 @@
 //
 // A break (SIGINT) ends the program at its next console read or write, and at once
 // while a read waits: pending output, then "^C" and a line end, exit status 255.
+//
+// A failed write (a full device, a closed standard output) ends the program with
+// status 1 and "gademo: write error: <reason>" on standard error; a broken pipe ends
+// it through SIGPIPE unless that signal is ignored.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +31,21 @@ void flush();
 // lines; the answer is the run up to the next such character, of which only the first
 // `examined` characters are kept; the rest of the line is discarded. Empty at end of input.
 std::optional<std::string> read_answer(std::size_t examined);
+
+// The same rule over any byte source: `next` gives the next byte (0..255), or -1 at the
+// end of input, and is not called again after the line end that closes the answer.
+// Memory use does not depend on the length of the input.
+std::optional<std::string> scan_answer(const std::function<int()>& next, std::size_t examined);
+
+// A step that must not be cut in two (an experiment's pair of records): between begin
+// and end a break waits and a failed console write is remembered; end_unsplit_step then
+// ends the program for either, as it would have at the time.
+void begin_unsplit_step();
+void end_unsplit_step();
+
+// Ends the program as a break does if one has been requested (for waits that are not
+// console reads).
+void poll_break();
 
 // Flushes pending output; returns the status the program ends with.
 int finish();

@@ -24,12 +24,7 @@ constexpr char kCreatedName[] = "GARESULT.DAT";
 file_layer system_layer() {
     return {
         [](const char* path, int flags, unsigned mode) { return ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)); },
-        [](int fd) {
-            int r;
-            do r = ::flock(fd, LOCK_EX);
-            while (r != 0 && errno == EINTR);
-            return r;
-        },
+        [](int fd) { return ::flock(fd, LOCK_EX); },
         [](int fd) -> long long {
             struct stat st {};
             return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
@@ -81,6 +76,17 @@ int open_results_file() {
     return -1;
 }
 
+// Waits for the exclusive lock; a break while waiting ends the program as usual,
+// since nothing has been written yet.
+int lock_results_file(int fd) {
+    for (;;) {
+        const int r = layer.lock(fd);
+        if (r == 0 || errno != EINTR) return r;
+        console::poll_break();
+    }
+}
+
+// Each record goes out in one write, so a failure is reported at the record it hit.
 void append_record(int fd, const OUT_REC_& record) {
     errno = 0;
     const long n = layer.write(fd, record.data(), record.size());
@@ -155,11 +161,13 @@ std::optional<std::string> find_results_file(const char* directory) {
     return best;
 }
 
-void append_result_records(EXPERIMENT_STATE& s) {
+namespace {
+
+// From the lock to the close, signals and console failures wait, so that nothing ends
+// the program between the two records; they take effect once the file is closed.
+void append_locked(int fd, EXPERIMENT_STATE& s) {
     const held_signals held;
-    const int fd = open_results_file();
-    if (fd < 0) RUNTIME_ERROR(103);
-    if (layer.lock(fd) != 0) RUNTIME_ERROR(fail_code(103));
+    console::begin_unsplit_step();
     const long long size = layer.size(fd);
     if (size < 0) RUNTIME_ERROR(fail_code(103));
     const long long records = size / static_cast<long long>(RECORD_SIZE);
@@ -169,4 +177,14 @@ void append_result_records(EXPERIMENT_STATE& s) {
     append_record(fd, make_record(parameter_text(s)));
     append_record(fd, make_record(outcome_text(s)));
     if (layer.close(fd) != 0) RUNTIME_ERROR(fail_code(101));
+}
+
+}  // namespace
+
+void append_result_records(EXPERIMENT_STATE& s) {
+    const int fd = open_results_file();
+    if (fd < 0) RUNTIME_ERROR(103);
+    if (lock_results_file(fd) != 0) RUNTIME_ERROR(fail_code(103));
+    append_locked(fd, s);
+    console::end_unsplit_step();
 }

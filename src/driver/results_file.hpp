@@ -4,7 +4,9 @@
 // A record is a length byte L (0..80), L characters of text, spaces, and CR LF at
 // offsets 79 and 80 (over the text when L is 79 or 80). The file is searched for in the
 // current directory ignoring case, and created as "GARESULT.DAT" only when no such name
-// exists. The append holds an exclusive lock, and breaks wait until the file is closed.
+// exists. The append holds an exclusive flock (waiting for it if another run holds it);
+// from the lock to the close, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ and console
+// write errors wait, and take effect once the file is closed.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,7 +30,8 @@ std::string outcome_text(const EXPERIMENT_STATE& s);
 // "garesult.dat" itself, else the byte-wise smallest name equal to it ignoring case.
 std::optional<std::string> find_results_file(const char* directory = ".");
 
-// Appends both records of a finished experiment, echoing each after its write.
+// Appends both records of a finished experiment, each in one write, echoing each
+// after its write has succeeded.
 void append_result_records(EXPERIMENT_STATE& s);
 
 // The file operations, replaceable so that tests can make any one of them fail.
