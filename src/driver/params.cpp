@@ -1,5 +1,6 @@
 #include "driver/params.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -160,23 +161,29 @@ constexpr char kHelpText[] =
     "Example (three experiments toward 3.14159):\n"
     "  gademo 100 3.14159 100 0.9 0.5 0.95 3\n";
 
-bool answered_help_or_version(int argc, const char* const* argv) {
-    if (argc != 2) return false;
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kHelpText, stdout);
-    } else if (std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("gademo " GADEMO_VERSION "\n", stdout);
-    } else {
-        return false;
+// The exit status after answering "--help" or "--version", if that was asked;
+// a failed write is reported as every other console write error is.
+std::optional<int> answered_help_or_version(int argc, const char* const* argv) {
+    if (argc != 2) return std::nullopt;
+    const char* text = nullptr;
+    if (std::strcmp(argv[1], "--help") == 0)
+        text = kHelpText;
+    else if (std::strcmp(argv[1], "--version") == 0)
+        text = "gademo " GADEMO_VERSION "\n";
+    else
+        return std::nullopt;
+    errno = 0;
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "gademo: write error: %s\n", std::strerror(errno));
+        return 1;
     }
-    std::fflush(stdout);
-    return true;
+    return 0;
 }
 
 }  // namespace
 
 int run_program(int argc, const char* const* argv) {
-    if (answered_help_or_version(argc, argv)) return 0;
+    if (const std::optional<int> status = answered_help_or_version(argc, argv)) return *status;
     console::start();
     const std::vector<std::string> arguments = split_command_line(argc, argv);
     if (!arguments.empty()) {

@@ -114,7 +114,6 @@ TEST(ClosedOutput, NeverReachesTheResultsFile) {
 
 // The one-shot answers write on their own and must fail the same way.
 TEST(UnwritableConsole, HelpAndVersionReportTheWriteError) {
-    GTEST_SKIP() << "--help and --version write through stdio and ignore a failed flush (params.cpp)";
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         scratch_directory dir;
