@@ -12,12 +12,13 @@
 #include "driver/experiment.hpp"
 #include "numeric/random.hpp"
 #include "support/notation.hpp"
+#include "support/plain_reference.hpp"
 #include "support/seed.hpp"
 
 namespace {
 
 // The chromosome as the plain array of 48 alleles that the operators are written for.
-using alleles = std::array<int, 48>;
+using plain::alleles;
 
 alleles to_alleles(const CHROMOSOME_& c) {
     alleles a{};
@@ -165,23 +166,15 @@ TEST(Mutation, ClearingAlleles0To7GivesZeroWhateverTheOthersHold) {
 
 // The operators written allele by allele, as their loops read.
 alleles reference_crossover(const alleles& GENE1, const alleles& GENE2, int START, int LENGTH) {
-    alleles ZYGOTE = GENE1;
-    for (int II = START; II <= START + LENGTH; ++II) ZYGOTE[II % 48] = GENE2[II % 48];
-    return ZYGOTE;
+    return plain::crossover(GENE1, GENE2, START, LENGTH);
 }
 
 alleles reference_inversion(const alleles& GENE1, const alleles& GENE2, int START, int LENGTH) {
-    alleles ZYGOTE = GENE1;
-    int JJ = LENGTH + 48;
-    for (int II = START; II <= START + LENGTH; ++II) {
-        ZYGOTE[JJ % 48] = GENE2[II % 48];
-        --JJ;
-    }
-    return ZYGOTE;
+    return plain::inversion(GENE1, GENE2, START, LENGTH);
 }
 
 alleles reference_mutation(alleles GENE1, int POSITION) {
-    GENE1[POSITION] = GENE1[POSITION] <= 0 ? 1 : 0;
+    plain::mutation(GENE1, POSITION);
     return GENE1;
 }
 

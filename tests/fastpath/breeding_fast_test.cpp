@@ -12,7 +12,7 @@
 #include "engine/chromosome.hpp"
 #include "engine/selection.hpp"
 #include "numeric/random.hpp"
-#include "plain_reference.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"
 #include "numeric/random.hpp"
-#include "plain_reference.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 

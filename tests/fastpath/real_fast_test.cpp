@@ -7,7 +7,7 @@
 #include <string>
 
 #include "numeric/real.hpp"
-#include "plain_reference.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "driver/experiment.hpp"
 #include "engine/selection.hpp"
-#include "plain_reference.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 

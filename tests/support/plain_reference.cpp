@@ -1,4 +1,4 @@
-#include "plain_reference.hpp"
+#include "support/plain_reference.hpp"
 
 #include <cmath>
 #include <cstdio>
