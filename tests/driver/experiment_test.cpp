@@ -11,7 +11,7 @@
 #include "support/capture_stdout.hpp"
 #include "support/current_directory.hpp"
 #include "driver/params.hpp"
-#include "e2e/program_run.hpp"
+#include "support/child_process.hpp"
 #include "numeric/random.hpp"
 
 namespace {
@@ -173,13 +173,10 @@ TEST(Experiment, InjectedClockRunsAsTheBinaryUnderAFrozenClock) {
     }
     set_clock_source(local_time_of_day);
 
-    program_request request;
-    request.binary = GADEMO_BINARY;
-    request.arguments = {"100", "3.14159", "100", "0.9", "0.5", "0.95", "1"};
-    request.frozen_time = "10:11:12.34";
-    request.directory = binary.path();
-    const program_result result = run_program(request);
-    ASSERT_EQ(result.status, 0);
+    child_options options = program_in(binary.path(), {"100", "3.14159", "100", "0.9", "0.5", "0.95", "1"});
+    options.frozen_time = "10:11:12.34";
+    const child_result result = run_child(options);
+    ASSERT_EQ(result.exit_code(), 0);
     EXPECT_NE(out.find("Within"), std::string::npos);
     EXPECT_EQ(out, result.out);
     EXPECT_EQ(read_file(in_process.path() / "GARESULT.DAT"), read_file(binary.path() / "GARESULT.DAT"));

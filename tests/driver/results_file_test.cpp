@@ -12,7 +12,7 @@
 #include "support/capture_stdout.hpp"
 #include "support/current_directory.hpp"
 #include "driver/experiment.hpp"
-#include "e2e/program_run.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@ TEST(Arguments, SevenArgumentsRunThatManyExperimentsWithoutPrompts) {
     SKIP_IF_BINARY_TRACES();
     gademo_run run;
     run_gademo(run, words("100 3.14 100 0.9 0.5 0.95 3"));
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.exit_code(), 0);
     EXPECT_EQ(run.result.err, "");
     EXPECT_EQ(run.result.out.find("Enter"), std::string::npos);
     const std::vector<experiment_output> experiments = experiments_of(run.result.out);
@@ -48,7 +48,7 @@ TEST(Arguments, SevenArgumentsRunThatManyExperimentsWithoutPrompts) {
 TEST(Arguments, OneArgumentRunsNothingAndEndsAtOnce) {
     gademo_run run;
     run_gademo(run, {"100"});
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.exit_code(), 0);
     EXPECT_EQ(run.result.out, "");
     EXPECT_EQ(run.result.err, "");
     EXPECT_TRUE(run.directory.entries().empty());
@@ -57,7 +57,7 @@ TEST(Arguments, OneArgumentRunsNothingAndEndsAtOnce) {
 TEST(Arguments, EmptyArgumentsCountAsNoneSoThePromptsRun) {
     gademo_run run;
     run_gademo(run, {"", " \t"});
-    EXPECT_EQ(run.result.status, 106);  // input ends at the first prompt
+    EXPECT_EQ(run.result.exit_code(), 106);  // input ends at the first prompt
     const std::string prompted = "\r\nEnter carrying capacity (1 <= k <= 1000) : ";
     ASSERT_EQ(run.result.out.substr(0, prompted.size()), prompted);
     EXPECT_TRUE(is_runtime_error_report(run.result.out.substr(prompted.size()), 106)) << run.result.out;
@@ -67,7 +67,7 @@ TEST(Arguments, ArgumentWithSpacesIsSeveralArguments) {
     gademo_run split, separate;
     run_gademo(split, {"1000 3.14", "1\t0.9", "0.5 0.95 1"});
     run_gademo(separate, words("1000 3.14 1 0.9 0.5 0.95 1"));
-    EXPECT_EQ(split.result.status, 0);
+    EXPECT_EQ(split.result.exit_code(), 0);
     EXPECT_NE(split.result.out, "");
     EXPECT_EQ(split.result.out, separate.result.out);
 }
@@ -86,7 +86,7 @@ class ArgumentBeyondRealRange : public testing::TestWithParam<GoalCase> {};
 TEST_P(ArgumentBeyondRealRange, StopsWithRuntimeError205BeforeAnyExperiment) {
     gademo_run run;
     run_gademo(run, words(GetParam().arguments));
-    EXPECT_EQ(run.result.status, 205);
+    EXPECT_EQ(run.result.exit_code(), 205);
     EXPECT_TRUE(is_runtime_error_report(run.result.out, 205)) << run.result.out;
     EXPECT_EQ(run.result.err, "");
     EXPECT_TRUE(run.directory.entries().empty());
@@ -113,7 +113,7 @@ class BadParameter : public testing::TestWithParam<BadParameterCase> {};
 TEST_P(BadParameter, StopsWithStatus2AndOneLineNamingIt) {
     gademo_run run;
     run_gademo(run, words(GetParam().arguments));
-    EXPECT_EQ(run.result.status, 2);
+    EXPECT_EQ(run.result.exit_code(), 2);
     EXPECT_EQ(run.result.out, "");
     const std::string& err = run.result.err;
     ASSERT_FALSE(err.empty());
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadParameter, testing::ValuesIn(kBadParamete
 TEST(Arguments, UnusableValuesAreFineWhenNothingRuns) {
     gademo_run run;
     run_gademo(run, words("0 3.14 0 0.9 0.5 0.95 -3"));
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.exit_code(), 0);
     EXPECT_EQ(run.result.out, "");
     EXPECT_EQ(run.result.err, "");
     EXPECT_TRUE(run.directory.entries().empty());

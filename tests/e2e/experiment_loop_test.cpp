@@ -51,7 +51,7 @@ TEST_P(GenerationLimit, IsPrintedAndEndsTheLoop) {
     SKIP_IF_BINARY_TRACES();
     gademo_run run;
     run_gademo(run, words(GetParam().arguments));
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.exit_code(), 0);
     const std::vector<experiment_output> experiments = experiments_of(run.result.out);
     ASSERT_EQ(experiments.size(), 1u);
     EXPECT_EQ(experiments[0].limit_line, GetParam().limit_line);
@@ -78,7 +78,7 @@ TEST(Loop, ZeroGoalPrintsInfinitePercentages) {
     gademo_run run;
     // At this time no child lands exactly on 0, so the run goes to its limit of 512.
     run_gademo(run, words("2 0 4 0.9 0.5 0.95 1"), "", "01:02:03.04");
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.exit_code(), 0);
     const std::vector<experiment_output> experiments = experiments_of(run.result.out);
     ASSERT_EQ(experiments.size(), 1u);
     const experiment_output& e = experiments[0];

@@ -2,11 +2,8 @@
 
 void run_gademo(gademo_run& run, const std::vector<std::string>& arguments, const std::string& input,
                 const std::string& time) {
-    program_request request;
-    request.binary = GADEMO_BINARY;
-    request.arguments = arguments;
-    request.input = input;
-    request.frozen_time = time;
-    request.directory = run.directory.path();
-    run.result = run_program(request);
+    child_options options = program_in(run.directory.path(), arguments);
+    options.stdin_text = input;
+    options.frozen_time = time;
+    run.result = run_child(options);
 }

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_run.hpp"
+#include "support/child_process.hpp"
+#include "support/scratch_directory.hpp"
 
 constexpr char kFrozenTime[] = "10:11:12.34";
 
 struct gademo_run {
     scratch_directory directory;
-    program_result result;
+    child_result result;
     std::string results_file() const { return read_file(directory.path() / "GARESULT.DAT"); }
 };
 

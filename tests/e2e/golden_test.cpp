@@ -8,8 +8,8 @@
 #include <ostream>
 #include <regex>
 
-#include "e2e/program_run.hpp"
 #include "e2e/run_output.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -48,13 +48,11 @@ TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) {
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
 
     scratch_directory directory;
-    program_request request;
-    request.binary = run.traced ? GADEMO_TRACED_BINARY : GADEMO_BINARY;
-    request.arguments = words(run.arguments);
-    if (std::filesystem::exists(folder / "stdin")) request.input = read_file(folder / "stdin");
-    request.frozen_time = run.time;
-    request.directory = directory.path();
-    const program_result result = run_program(request);
+    child_options options = program_in(directory.path(), words(run.arguments),
+                                       run.traced ? GADEMO_TRACED_BINARY : GADEMO_BINARY);
+    if (std::filesystem::exists(folder / "stdin")) options.stdin_text = read_file(folder / "stdin");
+    options.frozen_time = run.time;
+    const child_result result = run_child(options);
 
     const std::string expected_out = read_file(folder / "stdout");
     if (result.out != expected_out) {
@@ -64,7 +62,7 @@ TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) {
         ADD_FAILURE() << "stdout differs from line " << i + 1 << ":\n  got:  " << (i < got.size() ? got[i] : "(end)")
                       << "\n  want: " << (i < want.size() ? want[i] : "(end)");
     }
-    EXPECT_EQ(std::to_string(result.status) + "\n", read_file(folder / "status"));
+    EXPECT_EQ(std::to_string(result.exit_code()) + "\n", read_file(folder / "status"));
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(read_file(directory.path() / "GARESULT.DAT") == read_file(folder / "GARESULT.DAT"))
         << "GARESULT.DAT differs";

@@ -94,7 +94,7 @@ TEST_P(PromptAnswer, RepeatsAcceptsOrStops) {
     const std::string& out = run.result.out;
     ASSERT_EQ(out.substr(0, expected.size()), expected);
     EXPECT_TRUE(is_runtime_error_report(out.substr(expected.size()), c.error)) << out.substr(expected.size());
-    EXPECT_EQ(run.result.status, c.error);
+    EXPECT_EQ(run.result.exit_code(), c.error);
     EXPECT_EQ(run.result.err, "");
     EXPECT_TRUE(run.directory.entries().empty());
 }
@@ -108,7 +108,7 @@ TEST(Prompts, PromptedRunEqualsTheRunWithTheSameArguments) {
     const std::string all_prompts = prompts_through(7);
     ASSERT_EQ(prompted.result.out.substr(0, all_prompts.size()), all_prompts);
     EXPECT_EQ(prompted.result.out.substr(all_prompts.size()), with_arguments.result.out);
-    EXPECT_EQ(prompted.result.status, 0);
+    EXPECT_EQ(prompted.result.exit_code(), 0);
     EXPECT_EQ(prompted.results_file(), with_arguments.results_file());
     EXPECT_EQ(prompted.results_file().size(), 162u);
 }
@@ -117,7 +117,7 @@ TEST(Prompts, AnswersTypedWithCrLfGiveTheSameRun) {
     gademo_run lf, crlf;
     run_gademo(lf, {}, good_answers_before(7));
     run_gademo(crlf, {}, good_answers_before(7, "\r\n"));
-    EXPECT_EQ(crlf.result.status, 0);
+    EXPECT_EQ(crlf.result.exit_code(), 0);
     EXPECT_NE(crlf.result.out.find("Maximum # of generations"), std::string::npos);
     EXPECT_EQ(crlf.result.out, lf.result.out);
 }
@@ -126,7 +126,7 @@ TEST(Prompts, HundredExperimentsAreAccepted) {
     SKIP_IF_BINARY_TRACES();
     gademo_run run;
     run_gademo(run, {}, good_answers_before(6) + "100\n");
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.exit_code(), 0);
     const std::string all_prompts = prompts_through(7);
     ASSERT_EQ(run.result.out.substr(0, all_prompts.size()), all_prompts);
     EXPECT_EQ(experiments_of(run.result.out.substr(all_prompts.size())).size(), 100u);
@@ -147,14 +147,12 @@ TEST_P(BreakAtPrompt, PrintsCaretCAndEndsWith255) {
     const int prompt = GetParam().prompt;
     const std::string shown = prompts_through(prompt) + kPrompts[prompt];
     scratch_directory directory;
-    program_request request;
-    request.binary = GADEMO_BINARY;
-    request.input = good_answers_before(prompt);
-    request.directory = directory.path();
-    request.break_after = shown;
-    const program_result result = run_program(request);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.status, 255);
+    child_options options = program_in(directory.path(), {});
+    options.stdin_text = good_answers_before(prompt);
+    options.break_after = shown;
+    const child_result result = run_child(options);
+    EXPECT_EQ(result.signal(), 0);
+    EXPECT_EQ(result.exit_code(), 255);
     EXPECT_EQ(result.out, shown + "^C\r\n");
     EXPECT_EQ(result.err, "");
 }

@@ -6,7 +6,6 @@
 #include <regex>
 #include <sstream>
 
-#include "e2e/program_run.hpp"
 
 std::optional<progress_line> parse_progress_line(const std::string& line) {
     static const std::regex shape("Within (.{8,})% of goal condition in generation ([1-9][0-9]*)");
@@ -71,4 +70,19 @@ std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> result;
     for (std::string w; in >> w;) result.push_back(w);
     return result;
+}
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }

@@ -22,6 +22,9 @@ struct experiment_output {
 // (a bare CR or LF, a stray line, generations out of order) is a test failure.
 std::vector<experiment_output> experiments_of(const std::string& out);
 
+// The text split at CR LF; a line end of any other kind stays inside its line.
+std::vector<std::string> crlf_lines(const std::string& text);
+
 // True when every line ends with CR LF and neither CR nor LF appears on its own.
 bool has_only_crlf_line_ends(const std::string& text);
 

@@ -15,8 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/results_file.hpp"
-#include "reliability/child_process.hpp"
+#include "reliability/process_waits.hpp"
 #include "reliability/result_records.hpp"
+#include "support/child_process.hpp"
 
 namespace reliability {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reliability/child_process.hpp"
 #include "reliability/result_records.hpp"
+#include "support/child_process.hpp"
 
 namespace reliability {
 namespace {

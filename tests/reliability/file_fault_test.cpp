@@ -18,8 +18,8 @@
 
 #include "driver/params.hpp"
 #include "driver/results_file.hpp"
-#include "reliability/child_process.hpp"
 #include "reliability/result_records.hpp"
+#include "support/child_process.hpp"
 
 namespace reliability {
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/console.hpp"
-#include "reliability/child_process.hpp"
 #include "reliability/result_records.hpp"
+#include "support/child_process.hpp"
 
 namespace reliability {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "driver/console.hpp"
 #include "numeric/runtime_error.hpp"
-#include "reliability/child_process.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace reliability {
 namespace {

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/tools_test_support.hpp"
+#include "support/child_process.hpp"
+#include "tools/hand_made_records.hpp"
 
 using tools_test::record;
 using tools_test::record_with_length;
-using tools_test::run;
-using tools_test::run_result;
-using tools_test::scratch_dir;
 
 namespace {
 
@@ -34,9 +32,9 @@ const LoneArgumentCase kLoneArguments[] = {
 
 TEST(GademoLoneArgument, AnswersOnlyHelpAndVersionAndRunsNothing) {
     for (const LoneArgumentCase& c : kLoneArguments) {
-        const scratch_dir dir;
-        const run_result r = run({GADEMO_BINARY, c.argument}, dir.path());
-        EXPECT_EQ(r.status, 0) << c.argument;
+        const scratch_directory dir;
+        const child_result r = run_child(program_in(dir.path(), {c.argument}));
+        EXPECT_EQ(r.exit_code(), 0) << c.argument;
         EXPECT_EQ(r.err, "") << c.argument;
         if (c.first_line == nullptr) {
             EXPECT_EQ(r.out, "") << c.argument;
@@ -49,8 +47,8 @@ TEST(GademoLoneArgument, AnswersOnlyHelpAndVersionAndRunsNothing) {
 }
 
 TEST(GademoHelp, ShowsTheSevenParametersWithTheirRanges) {
-    const scratch_dir dir;
-    const std::string help = run({GADEMO_BINARY, "--help"}, dir.path()).out;
+    const scratch_directory dir;
+    const std::string help = run_child(program_in(dir.path(), {"--help"})).out;
     for (const char* line : {"  K  carrying capacity (population size)   1..1000\n",
                              "  E  error level (larger = less error)     1..32501\n",
                              "  I  number of experiments                 1..100\n",
@@ -59,37 +57,38 @@ TEST(GademoHelp, ShowsTheSevenParametersWithTheirRanges) {
 }
 
 TEST(GademoHelp, IsNotTakenFromAFullCommandLine) {
-    const scratch_dir dir;
-    const run_result r = run({GADEMO_BINARY, "--help", "3.14", "100", "0.9", "0.5", "0.95", "1"}, dir.path());
-    EXPECT_EQ(r.status, 2) << "K is 0 and I is 1: refused, as without --help";
+    const scratch_directory dir;
+    const child_result r = run_child(program_in(dir.path(), {"--help", "3.14", "100", "0.9", "0.5", "0.95", "1"}));
+    EXPECT_EQ(r.exit_code(), 2) << "K is 0 and I is 1: refused, as without --help";
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("carrying capacity"), std::string::npos);
 }
 
 TEST(GaresultCommandLine, AnswersVersionAndRefusesBadOptions) {
-    const scratch_dir dir;
-    const run_result version = run({GARESULT_BINARY, "--version"}, dir.path());
-    EXPECT_EQ(version.status, 0);
+    const scratch_directory dir;
+    const child_result version = run_child(program_in(dir.path(), {"--version"}, GARESULT_BINARY));
+    EXPECT_EQ(version.exit_code(), 0);
     EXPECT_EQ(version.out, "garesult " GADEMO_PROJECT_VERSION "\n");
-    EXPECT_EQ(run({GARESULT_BINARY, "--help"}, dir.path()).status, 0);
-    EXPECT_EQ(run({GARESULT_BINARY, "--csv", "--json"}, dir.path()).status, 2);
-    EXPECT_EQ(run({GARESULT_BINARY, "--png", "x.png"}, dir.path()).status, 2) << "--png needs --plot";
-    EXPECT_EQ(run({GARESULT_BINARY, "--bogus"}, dir.path()).status, 2);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--help"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--csv", "--json"}, GARESULT_BINARY)).exit_code(), 2);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--png", "x.png"}, GARESULT_BINARY)).exit_code(), 2)
+        << "--png needs --plot";
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--bogus"}, GARESULT_BINARY)).exit_code(), 2);
 }
 
 TEST(GaresultResults, ComplainsWhenThereIsNoResultsFile) {
-    const scratch_dir dir;
-    const run_result r = run({GARESULT_BINARY}, dir.path());
-    EXPECT_EQ(r.status, 2);
+    const scratch_directory dir;
+    const child_result r = run_child(program_in(dir.path(), {}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 2);
     EXPECT_NE(r.err.find("no results file"), std::string::npos) << r.err;
 }
 
 TEST(GaresultResults, ReadsWhatGademoWrote) {
-    const scratch_dir dir;
-    const run_result demo = run({GADEMO_BINARY, "20", "3.14", "50", "0.9", "0.5", "0.95", "2"}, dir.path());
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    const run_result csv = run({GARESULT_BINARY, "--csv"}, dir.path());
-    ASSERT_EQ(csv.status, 0) << csv.err;
+    const scratch_directory dir;
+    const child_result demo = run_child(program_in(dir.path(), {"20", "3.14", "50", "0.9", "0.5", "0.95", "2"}));
+    ASSERT_EQ(demo.exit_code(), 0) << demo.err;
+    const child_result csv = run_child(program_in(dir.path(), {"--csv"}, GARESULT_BINARY));
+    ASSERT_EQ(csv.exit_code(), 0) << csv.err;
     EXPECT_EQ(csv.err, "");
     // Each CSV row ends with the two record texts, which the program also echoed.
     std::istringstream rows(csv.out);
@@ -108,15 +107,15 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
         ++experiments;
     }
     EXPECT_EQ(experiments, 2);
-    EXPECT_EQ(run({GARESULT_BINARY, "--check"}, dir.path()).status, 0);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--check"}, GARESULT_BINARY)).exit_code(), 0);
 }
 
 TEST(GaresultResults, CheckReportsEveryFaultWithItsOffsetAndFails) {
-    const scratch_dir dir;
-    dir.write("GaResult.Dat", record(kParameters) + record(kOutcome) + record(kOutcome) +
-                                  record_with_length(kParameters, 200) + record("x") + "partial");
-    const run_result check = run({GARESULT_BINARY, "--check"}, dir.path());
-    EXPECT_EQ(check.status, 1);
+    const scratch_directory dir;
+    write_file(dir.path() / "GaResult.Dat", record(kParameters) + record(kOutcome) + record(kOutcome) +
+                                                record_with_length(kParameters, 200) + record("x") + "partial");
+    const child_result check = run_child(program_in(dir.path(), {"--check"}, GARESULT_BINARY));
+    EXPECT_EQ(check.exit_code(), 1);
     EXPECT_EQ(check.out, "");
     EXPECT_EQ(check.err,
               "garesult: GaResult.Dat: byte 162: outcome record without its parameter record\n"
@@ -124,8 +123,9 @@ TEST(GaresultResults, CheckReportsEveryFaultWithItsOffsetAndFails) {
               "garesult: GaResult.Dat: byte 324: text does not parse: \"x\"\n"
               "garesult: GaResult.Dat: byte 405: trailing partial record of 7 bytes\n");
 
-    const run_result listing = run({GARESULT_BINARY, "--json", dir.file("GaResult.Dat")}, dir.path());
-    EXPECT_EQ(listing.status, 0) << "without --check the problems are only reported";
+    const child_result listing =
+        run_child(program_in(dir.path(), {"--json", dir.file("GaResult.Dat")}, GARESULT_BINARY));
+    EXPECT_EQ(listing.exit_code(), 0) << "without --check the problems are only reported";
     EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 1) << "the one good experiment";
     EXPECT_NE(listing.err.find("garesult: " + dir.file("GaResult.Dat") + ": byte 405: trailing partial record"),
               std::string::npos)
@@ -133,12 +133,13 @@ TEST(GaresultResults, CheckReportsEveryFaultWithItsOffsetAndFails) {
 }
 
 TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
-    const scratch_dir dir;
-    dir.write("garesult.dat", record(kParameters) + record(kOutcome) +
-                                  record("K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000") +
-                                  record("No better than ave. random search              256"));
-    const run_result r = run({GARESULT_BINARY, "--summary", "--json"}, dir.path());
-    EXPECT_EQ(r.status, 0);
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat",
+               record(kParameters) + record(kOutcome) +
+                   record("K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000") +
+                   record("No better than ave. random search              256"));
+    const child_result r = run_child(program_in(dir.path(), {"--summary", "--json"}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(r.out,
               "{\"experiments\":2,\"successes\":1,\"success_rate\":0.500,\"mean_generation\":35.00,"
               "\"median_generation\":35.0,\"mean_fom\":4.157,"
@@ -153,11 +154,12 @@ const char kLog[] =
     "Achieved goal in generation      3\r\n";
 
 TEST(GaresultPlot, DrawsATextChartWhenGnuplotIsMissing) {
-    const scratch_dir dir;
-    dir.write("run.log", kLog);
-    const run_result r = run({GARESULT_BINARY, "--plot", "run.log", "--png", "run.png"}, dir.path(),
-                             {"PATH=/nonexistent"});
-    EXPECT_EQ(r.status, 0);
+    const scratch_directory dir;
+    write_file(dir.path() / "run.log", kLog);
+    child_options options = program_in(dir.path(), {"--plot", "run.log", "--png", "run.png"}, GARESULT_BINARY);
+    options.environment = {"PATH=/nonexistent"};
+    const child_result r = run_child(options);
+    EXPECT_EQ(r.exit_code(), 0);
     EXPECT_NE(r.err.find("gnuplot is not installed"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("  1  experiment 1: 2 progress lines, generations 1..2, 50% to 5%\n"), std::string::npos)
         << r.out;
@@ -165,10 +167,10 @@ TEST(GaresultPlot, DrawsATextChartWhenGnuplotIsMissing) {
 }
 
 TEST(GaresultPlot, FailsOnALogWithoutProgressLines) {
-    const scratch_dir dir;
-    dir.write("run.log", "Maximum # of generations =    0.256\r\n");
-    EXPECT_EQ(run({GARESULT_BINARY, "--plot", "run.log"}, dir.path()).status, 1);
-    EXPECT_EQ(run({GARESULT_BINARY, "--plot", "absent.log"}, dir.path()).status, 2);
+    const scratch_directory dir;
+    write_file(dir.path() / "run.log", "Maximum # of generations =    0.256\r\n");
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--plot", "run.log"}, GARESULT_BINARY)).exit_code(), 1);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--plot", "absent.log"}, GARESULT_BINARY)).exit_code(), 2);
 }
 
 }  // namespace

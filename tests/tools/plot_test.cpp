@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/tools_test_support.hpp"
+#include "support/scratch_directory.hpp"
 
 using garesult::convergence_curve;
 using garesult::extract_curves;
@@ -120,10 +120,10 @@ TEST(GnuplotScript, HasOneDataBlockPerCurveThatCanBeDrawn) {
 
 TEST(WritePng, DrawsThroughGnuplot) {
     if (!garesult::gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed";
-    const tools_test::scratch_dir dir;
+    const scratch_directory dir;
     const std::string png = dir.file("it's run.png");  // the name never enters the script
     garesult::write_png(curves_of({{{1, 30.0}, {2, 3.0}, {3, 0.3}}}), png);
-    EXPECT_EQ(dir.read("it's run.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+    EXPECT_EQ(read_file(dir.path() / "it's run.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
     EXPECT_THROW(garesult::write_png(curves_of({{{1, 30.0}}}), dir.file("missing/run.png")), std::runtime_error);
 }
 

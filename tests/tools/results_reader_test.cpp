@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/tools_test_support.hpp"
+#include "support/scratch_directory.hpp"
+#include "tools/hand_made_records.hpp"
 
 using garesult::problem;
 using garesult::scan_records;
@@ -82,8 +83,8 @@ TEST(ScanRecordsText, KeepsTheCrLfThatOverwroteALongText) {
 }
 
 TEST(ReadLocked, WaitsWhileAnExperimentIsBeingAppended) {
-    const tools_test::scratch_dir dir;
-    dir.write("garesult.dat", record(kParameters));
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat", record(kParameters));
     const int writer = ::open(dir.file("garesult.dat").c_str(), O_RDWR | O_APPEND);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
@@ -97,8 +98,8 @@ TEST(ReadLocked, WaitsWhileAnExperimentIsBeingAppended) {
 }
 
 TEST(ReadLocked, ReadsBesideAnotherReader) {
-    const tools_test::scratch_dir dir;
-    dir.write("GARESULT.DAT", record(kParameters));
+    const scratch_directory dir;
+    write_file(dir.path() / "GARESULT.DAT", record(kParameters));
     const int other = ::open(dir.file("GARESULT.DAT").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
     EXPECT_EQ(garesult::read_locked(dir.file("GARESULT.DAT")), record(kParameters));
@@ -106,15 +107,15 @@ TEST(ReadLocked, ReadsBesideAnotherReader) {
 }
 
 TEST(ReadLocked, ThrowsForAMissingFile) {
-    const tools_test::scratch_dir dir;
+    const scratch_directory dir;
     EXPECT_THROW(garesult::read_locked(dir.file("garesult.dat")), std::system_error);
 }
 
 TEST(ResolveResultsPath, LooksInADirectoryIgnoringCase) {
-    const tools_test::scratch_dir dir;
+    const scratch_directory dir;
     EXPECT_THROW(garesult::resolve_results_path(dir.path().string()), std::runtime_error);
-    dir.write("gaRESULT.dat", "");
-    dir.write("GaResult.Dat", "");
+    write_file(dir.path() / "gaRESULT.dat", "");
+    write_file(dir.path() / "GaResult.Dat", "");
     EXPECT_EQ(garesult::resolve_results_path(dir.path().string()), dir.file("GaResult.Dat"));
     const std::string given = dir.file("elsewhere.dat");
     EXPECT_EQ(garesult::resolve_results_path(given), given) << "a file argument is taken as it is";

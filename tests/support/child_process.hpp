@@ -1,49 +1,42 @@
 #pragma once
-// Runs the program binary as a child process with chosen descriptors, directory and
-// limits, and reports how it ended; the reliability tests drive real processes.
+// Runs a program as a child process in a directory of its own, with chosen standard
+// input, descriptors, limits, environment and clock, and reports how it ended. Standard
+// output and standard error are captured into files outside that directory, so the
+// directory holds only what the program itself made.
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace reliability {
-
-// A fresh directory under the system's temporary area, removed with its content.
-class scratch_directory {
-public:
-    scratch_directory();
-    ~scratch_directory();
-    scratch_directory(const scratch_directory&) = delete;
-    scratch_directory& operator=(const scratch_directory&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+#include "support/scratch_directory.hpp"
 
 struct child_options {
+    std::string binary = GADEMO_BINARY;  // looked up on PATH when it is not a path
     std::vector<std::string> arguments;  // after the program name
-    std::string directory = ".";
-    std::string binary = GADEMO_BINARY;
+    std::filesystem::path directory = ".";
+    std::vector<std::string> environment;   // "NAME=value" entries added to the inherited ones
+    std::optional<std::string> frozen_time;  // "HH:MM:SS.cc": through faketime the clock stands still there (UTC)
     // Descriptors given to the child; -1 for stdout/stderr means captured into files.
-    int stdin_fd = -1;  // -1: /dev/null unless stdin_text or stdin_writer is set
+    int stdin_fd = -1;  // -1: /dev/null unless stdin_text, stdin_writer or break_after is set
     int stdout_fd = -1;
     int stderr_fd = -1;
     bool close_stdout = false;
     std::string stdin_text;
     std::function<void(int fd)> stdin_writer;  // runs on its own thread, writing into a pipe
-    std::function<void()> before_exec;         // in the child (limits, descriptors)
+    // Sends SIGINT once standard output holds this text; standard input then stays open
+    // after stdin_text, so only the signal can end the wait for an answer.
+    std::optional<std::string> break_after;
+    std::function<void()> before_exec;  // in the child (limits, signals)
 };
 
 // The program with these arguments, run in the directory.
-child_options program_in(const std::string& directory, std::vector<std::string> arguments);
+child_options program_in(const std::filesystem::path& directory, std::vector<std::string> arguments,
+                         std::string binary = GADEMO_BINARY);
 
 struct child_result {
     int status = -1;  // the raw wait status
@@ -73,19 +66,15 @@ public:
     child_result wait(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 private:
+    void finish_input();
+
     scratch_directory capture_;
     pid_t pid_ = -1;
     bool reaped_ = false;
     child_result result_;
     std::thread writer_;
+    int held_input_ = -1;  // the write end kept open for break_after
+    std::optional<std::string> break_after_;
 };
 
 child_result run_child(const child_options& options);
-
-// Whether the process is waiting for a flock lock (from /proc/locks).
-bool waits_for_a_lock(pid_t pid);
-
-// Polls until the condition holds or the timeout passes; returns the last answer.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
-
-}  // namespace reliability
