@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 #include "driver/experiment.hpp"
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "numeric/number_syntax.hpp"
 

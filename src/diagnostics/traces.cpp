@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.hpp"
-#include "driver/experiment.hpp"
+#include "console/console.hpp"
 #include "numeric/number_text.hpp"
+#include "state/experiment_state.hpp"
 
 void print_distribution_header() { console::write_line("Population:      Selectionist Distribution: "); }
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "console/console.hpp"
 #include "diagnostics/traces.hpp"
-#include "driver/console.hpp"
 #include "driver/params.hpp"
 #include "driver/results_file.hpp"
 #include "engine/breeding.hpp"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 #include "driver/experiment.hpp"
 #include "numeric/number_syntax.hpp"
 #include "numeric/runtime_error.hpp"

@@ -1,25 +1,21 @@
 #include "driver/results_file.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 #include "driver/experiment.hpp"
 #include "numeric/number_text.hpp"
 #include "numeric/runtime_error.hpp"
+#include "records/lookup.hpp"
+#include "records/record.hpp"
 
 namespace {
-
-constexpr char kName[] = "garesult.dat";
-constexpr char kCreatedName[] = "GARESULT.DAT";
 
 file_layer system_layer() {
     return {
@@ -70,7 +66,7 @@ int open_results_file() {
             if (fd >= 0 || errno != ENOENT) return fd;
             continue;  // vanished since the search: look again
         }
-        const int fd = layer.open(kCreatedName, O_RDWR | O_CREAT | O_EXCL, 0666);
+        const int fd = layer.open(RESULTS_CREATED_NAME, O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -99,21 +95,6 @@ void append_record(int fd, const OUT_REC_& record) {
 
 file_layer system_file_layer() { return system_layer(); }
 void set_file_layer(const file_layer& l) { layer = l; }
-
-OUT_REC_ make_record(std::string_view text) {
-    OUT_REC_ record;
-    record.fill(' ');
-    if (text.size() > STRING_CAPACITY) text = text.substr(0, STRING_CAPACITY);
-    record[0] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(record.data() + 1, text.data(), text.size());
-    record[79] = '\r';
-    record[80] = '\n';
-    return record;
-}
-
-std::string_view record_text(const OUT_REC_& record) {
-    return std::string_view(reinterpret_cast<const char*>(record.data()) + 1, record[0]);
-}
 
 std::string parameter_text(const EXPERIMENT_STATE& s) {
     std::string text;
@@ -144,21 +125,6 @@ std::string outcome_text(const EXPERIMENT_STATE& s) {
         append_capped(text, real_string(s.MAX_GENERATIONS, 16, 0));
     }
     return text;
-}
-
-std::optional<std::string> find_results_file(const char* directory) {
-    std::string exact = std::string(directory) + "/" + kName;
-    struct stat st {};
-    if (::lstat(exact.c_str(), &st) == 0) return std::string(kName);
-    DIR* dir = ::opendir(directory);
-    if (dir == nullptr) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, kName) != 0) continue;
-        if (!best || std::strcmp(entry->d_name, best->c_str()) < 0) best = entry->d_name;
-    }
-    ::closedir(dir);
-    return best;
 }
 
 namespace {

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "diagnostics/traces.hpp"
-#include "driver/experiment.hpp"
 #include "engine/chromosome.hpp"
 #include "engine/selection.hpp"
 #include "numeric/random.hpp"
+#include "state/experiment_state.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "engine/chromosome.hpp"
 
-#include "driver/experiment.hpp"
 #include "numeric/random.hpp"
+#include "state/experiment_state.hpp"
 
 void PHENOTYPE_TO_GENOTYPE(const REAL& PARENT, CHROMOSOME_& GENE) { GENE = CHROMOSOME_(allele_bits::of_bytes(PARENT.bytes())); }
 

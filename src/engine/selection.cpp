@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "diagnostics/traces.hpp"
-#include "driver/experiment.hpp"
+#include "state/experiment_state.hpp"
 
 WORKING raw_weight(WORKING distance) {
     if (distance == 0.0L) return 1.0L;  // the limit of the weight; ln 0 does not exist

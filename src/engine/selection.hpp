@@ -2,8 +2,8 @@
 // Selection: every member's weight falls as 1 / (1 + distance), computed as the
 // logistic function of -ln(distance) in the working precision, so that members from
 // about 1.84e19 away weigh exactly 0. Parents are drawn by roulette wheel.
-#include "driver/experiment.hpp"
 #include "numeric/real.hpp"
+#include "state/experiment_state.hpp"
 
 struct EXPERIMENT_STATE;
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 #include "reliability/result_records.hpp"
 #include "support/child_process.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 #include "numeric/runtime_error.hpp"
 #include "support/scratch_directory.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
 
 std::string capture_stdout(const std::function<void()>& action) {
     console::flush();

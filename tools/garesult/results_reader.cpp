@@ -10,8 +10,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "driver/results_file.hpp"
 #include "numeric/number_text.hpp"
+#include "records/lookup.hpp"
+#include "records/record.hpp"
 
 namespace garesult {
 

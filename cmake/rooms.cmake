@@ -1,0 +1,64 @@
+# The program is built in rooms: one folder of src/ and one library each, stacked in
+# layers. A room sees the headers of its own folder and of the rooms it links, and no
+# others, so an include of a room above it fails the build instead of closing a circle.
+#
+# Every room's include root is a folder of its own in the build tree that holds a single
+# link, named like the room, to the room's source folder: "engine/selection.hpp" is found
+# through the engine room's root, and only there.
+
+set(GADEMO_ROOM_ROOTS ${PROJECT_BINARY_DIR}/rooms)
+
+function(gademo_room_root room out)
+  set(root ${GADEMO_ROOM_ROOTS}/${room})
+  if(NOT EXISTS ${root}/${room})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${room} ${root}/${room} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# gademo_room(TARGET name ROOM folder [SOURCES files...] [LINKS targets...])
+# A room without sources (only headers) becomes an interface library.
+function(gademo_room)
+  cmake_parse_arguments(R "" "TARGET;ROOM" "SOURCES;LINKS" ${ARGN})
+  gademo_room_root(${R_ROOM} root)
+  if(R_SOURCES)
+    list(TRANSFORM R_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/${R_ROOM}/)
+    add_library(${R_TARGET} STATIC ${R_SOURCES})
+    target_include_directories(${R_TARGET} PUBLIC ${root})
+    target_link_libraries(${R_TARGET} PUBLIC ${R_LINKS} PRIVATE gademo_warnings)
+  else()
+    add_library(${R_TARGET} INTERFACE)
+    target_include_directories(${R_TARGET} INTERFACE ${root})
+    target_link_libraries(${R_TARGET} INTERFACE ${R_LINKS})
+  endif()
+endfunction()
+
+# The layers, bottom up. The trace switch is a compile-time constant of the diagnostics
+# room, so it and every room above it are built twice: plain and traced.
+gademo_room(TARGET gademo_numeric ROOM numeric
+  SOURCES real.cpp number_text.cpp number_syntax.cpp random.cpp runtime_error.cpp)
+gademo_room(TARGET gademo_console ROOM console
+  SOURCES console.cpp LINKS gademo_numeric)
+gademo_room(TARGET gademo_records ROOM records
+  SOURCES record.cpp lookup.cpp LINKS gademo_numeric)
+gademo_room(TARGET gademo_state ROOM state
+  LINKS gademo_numeric)
+
+foreach(variant IN ITEMS "" "_traced")
+  gademo_room(TARGET gademo_diagnostics${variant} ROOM diagnostics
+    SOURCES traces.cpp LINKS gademo_state gademo_console)
+  gademo_room(TARGET gademo_engine${variant} ROOM engine
+    SOURCES chromosome.cpp selection.cpp breeding.cpp LINKS gademo_diagnostics${variant})
+  gademo_room(TARGET gademo_driver${variant} ROOM driver
+    SOURCES params.cpp experiment.cpp results_file.cpp LINKS gademo_engine${variant} gademo_records)
+  target_compile_definitions(gademo_driver${variant} PRIVATE GADEMO_VERSION="${PROJECT_VERSION}")
+endforeach()
+target_compile_definitions(gademo_diagnostics PUBLIC GADEMO_DEBUG=0)
+target_compile_definitions(gademo_diagnostics_traced PUBLIC GADEMO_DEBUG=1)
+
+# The whole program below main.cpp, for the executables, the tests and the benchmarks.
+add_library(gademo_core INTERFACE)
+target_link_libraries(gademo_core INTERFACE gademo_driver)
+add_library(gademo_core_traced INTERFACE)
+target_link_libraries(gademo_core_traced INTERFACE gademo_driver_traced)
