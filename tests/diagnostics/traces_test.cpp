@@ -96,10 +96,18 @@ std::unique_ptr<EXPERIMENT_STATE> population(const std::vector<WORKING>& members
     return s;
 }
 
-TEST(Report, AxisLineHas78Characters) {
-    ASSERT_EQ(kAxis.size(), 78u);
-    EXPECT_EQ(kAxis.find("E1"), 39u);
-    EXPECT_EQ(kAxis.find("E38"), 75u);
+// The axis line as REPORT prints it: 78 characters, "0" in column 1, "E1" in columns
+// 40-41 and "E38" in columns 76-78, blanks between them.
+TEST(Report, AxisLabelsSitInTheirColumns) {
+    const std::string text = capture_stdout([] { REPORT(*population({1.0L})); });
+    const std::size_t start = text.find("\r\n") + 2;
+    const std::string axis = text.substr(start, text.find("\r\n", start) - start);
+    ASSERT_EQ(axis.size(), 78u) << axis;
+    std::string labels(78, ' ');
+    labels.replace(0, 1, "0");
+    labels.replace(39, 2, "E1");
+    labels.replace(75, 3, "E38");
+    EXPECT_EQ(axis, labels);
 }
 
 struct ReportCase {
@@ -118,7 +126,6 @@ const ReportCase kReportCases[] = {
 class Report : public testing::TestWithParam<ReportCase> {};
 TEST_P(Report, PrintsTheHistogramRowAndTheAxis) {
     const auto s = population(GetParam().members);
-    ASSERT_EQ(GetParam().row.size(), 77u);
     EXPECT_EQ(capture_stdout([&] { REPORT(*s); }), GetParam().row + "\r\n" + kAxis + "\r\n\r\n") << GetParam().why;
 }
 INSTANTIATE_TEST_SUITE_P(Examples, Report, testing::ValuesIn(kReportCases));
