@@ -11,10 +11,10 @@
 #include "driver/experiment.hpp"
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"
-#include "numeric/number_text.hpp"
 #include "numeric/random.hpp"
 #include "support/capture_stdout.hpp"
 #include "support/exact_decimal.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 
@@ -151,24 +151,25 @@ TEST(Traces, OfOneSmallGeneration) {
                   histogram({{-1, '2'}}) + "\r\n" + kAxis + "\r\n\r\n");
 }
 
-// Two distinct parents, in the order drawn; the child as breeding makes it.
+// Two distinct parents, in the order drawn, and their child, as the plain breeding has them.
 TEST(Traces, BreedingLineIsFirstParentTimesSecondEqualsChild) {
     auto s = population({1.5L, -3.0L});
     capture_stdout([&] { GENERATE_SELECTIONIST_DISTRIBUTION(*s); });
     std::uint32_t seed = 0;
     for (;; ++seed) {
         RANDSEED = seed;
-        const int P1 = FIND_PARENT(*s, RANDOM_REAL());
-        if (P1 == 0 && FIND_PARENT(*s, RANDOM_REAL()) == 1) break;
+        const int P1 = plain::walk(*s, RANDOM_REAL());
+        if (P1 == 0 && plain::walk(*s, RANDOM_REAL()) == 1) break;
     }
     const POPULATION_ old = s->POP;
     RANDSEED = seed;
     std::string expected;
     for (int II = 0; II <= s->K; ++II) {
-        const REAL& PR1 = old[static_cast<std::size_t>(FIND_PARENT(*s, RANDOM_REAL()))];
-        const REAL& PR2 = old[static_cast<std::size_t>(FIND_PARENT(*s, RANDOM_REAL()))];
-        const REAL child = GENERATE_OFFSPRING(*s, PR1, PR2);
-        expected += real_text(PR1, 8, 5) + " x " + real_text(PR2, 8, 5) + " = " + real_text(child, 8, 5) + "\r\n";
+        const REAL& PR1 = old[static_cast<std::size_t>(plain::walk(*s, RANDOM_REAL()))];
+        const REAL& PR2 = old[static_cast<std::size_t>(plain::walk(*s, RANDOM_REAL()))];
+        const REAL child = plain::offspring(*s, PR1, PR2);
+        expected += plain::real_text(PR1, 8, 5) + " x " + plain::real_text(PR2, 8, 5) + " = " +
+                    plain::real_text(child, 8, 5) + "\r\n";
     }
     expected += "\r\n";
     RANDSEED = seed;
