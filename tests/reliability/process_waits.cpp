@@ -46,7 +46,7 @@ bool waits_in_system_call(pid_t pid, long number) {
 
 bool signal_settled(pid_t pid, int signal) {
     const std::string status = proc_file(pid, "status");
-    if (status.empty()) return true;
+    if (status.empty() || status.find("\nState:\tZ") != std::string::npos) return true;  // gone, or about to be
     const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
     const bool pending = ((mask(status, "SigPnd") | mask(status, "ShdPnd")) & bit) != 0;
     const bool blocked = (mask(status, "SigBlk") & bit) != 0;
