@@ -11,10 +11,10 @@
 #include "driver/experiment.hpp"
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"
-#include "numeric/number_text.hpp"
 #include "numeric/random.hpp"
 #include "support/capture_stdout.hpp"
 #include "support/exact_decimal.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 
@@ -96,10 +96,18 @@ std::unique_ptr<EXPERIMENT_STATE> population(const std::vector<WORKING>& members
     return s;
 }
 
-TEST(Report, AxisLineHas78Characters) {
-    ASSERT_EQ(kAxis.size(), 78u);
-    EXPECT_EQ(kAxis.find("E1"), 39u);
-    EXPECT_EQ(kAxis.find("E38"), 75u);
+// The axis line as REPORT prints it: 78 characters, "0" in column 1, "E1" in columns
+// 40-41 and "E38" in columns 76-78, blanks between them.
+TEST(Report, AxisLabelsSitInTheirColumns) {
+    const std::string text = capture_stdout([] { REPORT(*population({1.0L})); });
+    const std::size_t start = text.find("\r\n") + 2;
+    const std::string axis = text.substr(start, text.find("\r\n", start) - start);
+    ASSERT_EQ(axis.size(), 78u) << axis;
+    std::string labels(78, ' ');
+    labels.replace(0, 1, "0");
+    labels.replace(39, 2, "E1");
+    labels.replace(75, 3, "E38");
+    EXPECT_EQ(axis, labels);
 }
 
 struct ReportCase {
@@ -118,7 +126,6 @@ const ReportCase kReportCases[] = {
 class Report : public testing::TestWithParam<ReportCase> {};
 TEST_P(Report, PrintsTheHistogramRowAndTheAxis) {
     const auto s = population(GetParam().members);
-    ASSERT_EQ(GetParam().row.size(), 77u);
     EXPECT_EQ(capture_stdout([&] { REPORT(*s); }), GetParam().row + "\r\n" + kAxis + "\r\n\r\n") << GetParam().why;
 }
 INSTANTIATE_TEST_SUITE_P(Examples, Report, testing::ValuesIn(kReportCases));
@@ -144,24 +151,25 @@ TEST(Traces, OfOneSmallGeneration) {
                   histogram({{-1, '2'}}) + "\r\n" + kAxis + "\r\n\r\n");
 }
 
-// Two distinct parents, in the order drawn; the child as breeding makes it.
+// Two distinct parents, in the order drawn, and their child, as the plain breeding has them.
 TEST(Traces, BreedingLineIsFirstParentTimesSecondEqualsChild) {
     auto s = population({1.5L, -3.0L});
     capture_stdout([&] { GENERATE_SELECTIONIST_DISTRIBUTION(*s); });
     std::uint32_t seed = 0;
     for (;; ++seed) {
         RANDSEED = seed;
-        const int P1 = FIND_PARENT(*s, RANDOM_REAL());
-        if (P1 == 0 && FIND_PARENT(*s, RANDOM_REAL()) == 1) break;
+        const int P1 = plain::walk(*s, RANDOM_REAL());
+        if (P1 == 0 && plain::walk(*s, RANDOM_REAL()) == 1) break;
     }
     const POPULATION_ old = s->POP;
     RANDSEED = seed;
     std::string expected;
     for (int II = 0; II <= s->K; ++II) {
-        const REAL& PR1 = old[static_cast<std::size_t>(FIND_PARENT(*s, RANDOM_REAL()))];
-        const REAL& PR2 = old[static_cast<std::size_t>(FIND_PARENT(*s, RANDOM_REAL()))];
-        const REAL child = GENERATE_OFFSPRING(*s, PR1, PR2);
-        expected += real_text(PR1, 8, 5) + " x " + real_text(PR2, 8, 5) + " = " + real_text(child, 8, 5) + "\r\n";
+        const REAL& PR1 = old[static_cast<std::size_t>(plain::walk(*s, RANDOM_REAL()))];
+        const REAL& PR2 = old[static_cast<std::size_t>(plain::walk(*s, RANDOM_REAL()))];
+        const REAL child = plain::offspring(*s, PR1, PR2);
+        expected += plain::real_text(PR1, 8, 5) + " x " + plain::real_text(PR2, 8, 5) + " = " +
+                    plain::real_text(child, 8, 5) + "\r\n";
     }
     expected += "\r\n";
     RANDSEED = seed;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "driver/experiment.hpp"
-#include "engine/chromosome.hpp"
 #include "engine/selection.hpp"
 #include "numeric/random.hpp"
 #include "support/notation.hpp"
+#include "support/plain_reference.hpp"
 #include "support/seed.hpp"
 
 namespace {
@@ -50,32 +50,6 @@ protected:
     void TearDown() override { set_draw_observer(nullptr); }
     static void observe() { set_draw_observer(record_draw); }
 };
-
-// One child as the steps read, with the engine's own operators.
-REAL reference_offspring(const EXPERIMENT_STATE& s, const REAL& PAR1, const REAL& PAR2) {
-    CHROMOSOME_ C1, C2, C3, CZ;
-    PHENOTYPE_TO_GENOTYPE(PAR1, C1);
-    PHENOTYPE_TO_GENOTYPE(PAR2, C2);
-    if (RANDOM_REAL() > s.MUTATION_THRESHOLD) MUTATION(C1, RANDOM_INT(48));
-    if (RANDOM_REAL() > s.MUTATION_THRESHOLD) MUTATION(C2, RANDOM_INT(48));
-    if (RANDOM_REAL() > s.TRANSCRIBE) {
-        PHENOTYPE_TO_GENOTYPE(s.POP[RANDOM_INT(static_cast<std::uint16_t>(s.K + 1))], C3);
-        CHROMOSOME_& into = RANDOM_INT(2) == 0 ? C1 : C2;
-        const int START = RANDOM_INT(48);
-        const int LENGTH = RANDOM_INT(24);
-        TRANSCRIPTION(s, into, C3, into, START, LENGTH);
-    }
-    const bool crossover = RANDOM_REAL() <= s.CROSS2INVERS;
-    const int START = RANDOM_INT(48);
-    const int LENGTH = RANDOM_INT(48);
-    if (crossover)
-        CROSSOVER(C1, C2, CZ, START, LENGTH);
-    else
-        INVERSION(C1, C2, CZ, START, LENGTH);
-    REAL child;
-    GENOTYPE_TO_PHENOTYPE(child, CZ);
-    return child;
-}
 
 struct DrawOrderCase {
     const char* why;
@@ -119,7 +93,7 @@ TEST_F(Breeding, OffspringAgreesWithTheStepsForEverySetting) {
                     const REAL& PAR1 = s->POP[static_cast<std::size_t>(n % 4)];
                     const REAL& PAR2 = s->POP[static_cast<std::size_t>(n / 4 % 4)];
                     const std::uint32_t before = RANDSEED;
-                    const REAL expected = reference_offspring(*s, PAR1, PAR2);
+                    const REAL expected = plain::offspring(*s, PAR1, PAR2);
                     const std::uint32_t after = RANDSEED;
                     RANDSEED = before;
                     ASSERT_EQ(hex_bytes(GENERATE_OFFSPRING(*s, PAR1, PAR2).bytes()), hex_bytes(expected.bytes()))
@@ -136,7 +110,7 @@ TEST_F(Breeding, ADrawOfExactly1NeverExceedsAThresholdOf1) {
     for (int draw = 1; draw <= 4; ++draw) {
         const std::uint32_t seed = seed_before(kSeedForOne, draw);
         RANDSEED = seed;
-        const REAL expected = reference_offspring(*s, s->POP[0], s->POP[1]);
+        const REAL expected = plain::offspring(*s, s->POP[0], s->POP[1]);
         RANDSEED = seed;
         draws.clear();
         observe();
@@ -171,7 +145,7 @@ TEST_F(Breeding, OneMemberIsBothParentsAndTheDonor) {
     RANDSEED = 11;
     RANDOM_REAL();  // the parents' draws
     RANDOM_REAL();
-    const REAL expected_in_slot = reference_offspring(*s, member, member);
+    const REAL expected_in_slot = plain::offspring(*s, member, member);
     RANDSEED = 11;
     observe();
     GENERATE_NEW_POPULATION(*s);
@@ -195,20 +169,14 @@ TEST_F(Breeding, APatternThatReadsZeroHandsDownItsBits) {
 TEST_F(Breeding, NewPopulationIsBredFromTheOldOne) {
     for (int members : {1, 2, 10, 1000}) {
         auto s = generation(members, {0.5L, 0.5L, 0.5L}, static_cast<std::uint64_t>(members));
-        const POPULATION_ old = s->POP;
+        auto expected = std::make_unique<EXPERIMENT_STATE>(*s);
         RANDSEED = 5;
-        POPULATION_ expected = old;
-        for (int II = 0; II <= s->K; ++II) {
-            const int P1 = FIND_PARENT(*s, RANDOM_REAL());
-            const int P2 = FIND_PARENT(*s, RANDOM_REAL());
-            expected[static_cast<std::size_t>(II)] =
-                reference_offspring(*s, old[static_cast<std::size_t>(P1)], old[static_cast<std::size_t>(P2)]);
-        }
+        plain::new_population(*expected);
         const std::uint32_t after = RANDSEED;
         RANDSEED = 5;
         GENERATE_NEW_POPULATION(*s);
         for (std::size_t i = 0; i <= static_cast<std::size_t>(s->K); ++i)
-            ASSERT_EQ(hex_bytes(s->POP[i].bytes()), hex_bytes(expected[i].bytes()))
+            ASSERT_EQ(hex_bytes(s->POP[i].bytes()), hex_bytes(expected->POP[i].bytes()))
                 << members << " members, slot " << i;
         EXPECT_EQ(RANDSEED, after);
     }

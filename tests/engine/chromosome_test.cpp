@@ -164,32 +164,6 @@ TEST(Mutation, ClearingAlleles0To7GivesZeroWhateverTheOthersHold) {
     }
 }
 
-// The operators written allele by allele, as their loops read.
-alleles reference_crossover(const alleles& GENE1, const alleles& GENE2, int START, int LENGTH) {
-    return plain::crossover(GENE1, GENE2, START, LENGTH);
-}
-
-alleles reference_inversion(const alleles& GENE1, const alleles& GENE2, int START, int LENGTH) {
-    return plain::inversion(GENE1, GENE2, START, LENGTH);
-}
-
-alleles reference_mutation(alleles GENE1, int POSITION) {
-    plain::mutation(GENE1, POSITION);
-    return GENE1;
-}
-
-// CTMP's positions outside the run are filled with junk: they must never be read.
-alleles reference_transcription(const EXPERIMENT_STATE& s, const alleles& GENE1, const alleles& GENE2, int START,
-                                int LENGTH, int II, WORKING RR, const alleles& junk) {
-    alleles CTMP = junk;
-    for (int JJ = START; JJ <= START + LENGTH; ++JJ) {
-        CTMP[JJ % 48] = GENE2[II % 48];
-        ++II;
-    }
-    if (RR <= static_cast<WORKING>(s.CROSS2INVERS)) return reference_crossover(GENE1, CTMP, START, LENGTH);
-    return reference_inversion(GENE1, CTMP, START, LENGTH);
-}
-
 TEST(OperatorReference, CrossoverAndInversionAgreeForEveryStartAndLength) {
     std::mt19937_64 rng(5);
     for (int n = 0; n < 20; ++n) {
@@ -198,17 +172,17 @@ TEST(OperatorReference, CrossoverAndInversionAgreeForEveryStartAndLength) {
             for (int LENGTH = 0; LENGTH < 48; ++LENGTH) {
                 CHROMOSOME_ z;
                 CROSSOVER(g1, g2, z, START, LENGTH);
-                ASSERT_EQ(to_alleles(z), reference_crossover(to_alleles(g1), to_alleles(g2), START, LENGTH))
+                ASSERT_EQ(to_alleles(z), plain::crossover(to_alleles(g1), to_alleles(g2), START, LENGTH))
                     << "CROSSOVER " << START << "/" << LENGTH;
                 INVERSION(g1, g2, z, START, LENGTH);
-                ASSERT_EQ(to_alleles(z), reference_inversion(to_alleles(g1), to_alleles(g2), START, LENGTH))
+                ASSERT_EQ(to_alleles(z), plain::inversion(to_alleles(g1), to_alleles(g2), START, LENGTH))
                     << "INVERSION " << START << "/" << LENGTH;
                 // The inputs are copies, so the zygote may be either of them.
                 CHROMOSOME_ same1 = g1, same2 = g2;
                 INVERSION(same1, g2, same1, START, LENGTH);
                 CROSSOVER(g1, same2, same2, START, LENGTH);
-                ASSERT_EQ(to_alleles(same1), reference_inversion(to_alleles(g1), to_alleles(g2), START, LENGTH));
-                ASSERT_EQ(to_alleles(same2), reference_crossover(to_alleles(g1), to_alleles(g2), START, LENGTH));
+                ASSERT_EQ(to_alleles(same1), plain::inversion(to_alleles(g1), to_alleles(g2), START, LENGTH));
+                ASSERT_EQ(to_alleles(same2), plain::crossover(to_alleles(g1), to_alleles(g2), START, LENGTH));
             }
     }
 }
@@ -220,7 +194,9 @@ TEST(OperatorReference, MutationAgreesAtEveryPosition) {
         for (int POSITION = 0; POSITION < 48; ++POSITION) {
             CHROMOSOME_ m = g;
             MUTATION(m, POSITION);
-            ASSERT_EQ(to_alleles(m), reference_mutation(to_alleles(g), POSITION));
+            alleles expected = to_alleles(g);
+            plain::mutation(expected, POSITION);
+            ASSERT_EQ(to_alleles(m), expected);
         }
     }
 }
@@ -233,20 +209,16 @@ TEST(OperatorReference, TranscriptionIntoGene1AgreesForEveryStartAndLength) {
     RANDSEED = 99;
     for (int n = 0; n < 10; ++n) {
         const CHROMOSOME_ g1 = random_chromosome(rng), g2 = random_chromosome(rng);
-        const alleles junk = to_alleles(random_chromosome(rng));
+        const alleles junk = to_alleles(random_chromosome(rng));  // CTMP outside the run: never to be seen
         for (int START = 0; START < 48; ++START)
             for (int LENGTH = 0; LENGTH < 48; ++LENGTH) {
                 const std::uint32_t seed = RANDSEED;
-                const int II = RANDOM_INT(48);
-                const WORKING RR = RANDOM_REAL();
+                const alleles expected = plain::transcription(*s, to_alleles(g1), to_alleles(g2), START, LENGTH, junk);
                 const std::uint32_t after = RANDSEED;
                 RANDSEED = seed;
                 CHROMOSOME_ zygote = g1;
                 TRANSCRIPTION(*s, zygote, g2, zygote, START, LENGTH);
-                ASSERT_EQ(to_alleles(zygote),
-                          reference_transcription(*s, to_alleles(g1), to_alleles(g2), START, LENGTH, II, RR, junk))
-                    << "TRANSCRIPTION " << START << "/" << LENGTH << " from " << II
-                    << (RR <= 0.5L ? " crossover" : " inversion");
+                ASSERT_EQ(to_alleles(zygote), expected) << "TRANSCRIPTION " << START << "/" << LENGTH << " seed " << seed;
                 ASSERT_EQ(RANDSEED, after) << "draws an integer, then a real";
             }
     }

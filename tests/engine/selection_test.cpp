@@ -9,6 +9,7 @@
 
 #include "driver/experiment.hpp"
 #include "support/notation.hpp"
+#include "support/plain_reference.hpp"
 
 namespace {
 
@@ -142,18 +143,6 @@ TEST(FindParent, PastTheEndChoosesTheHighestIndexWithAPositiveWeight) {
     EXPECT_EQ(FIND_PARENT(*s, 1.0L), 1);
 }
 
-// The walk as written: SO_FAR stored as REAL at every step, greater-or-equal.
-int reference_walk(const EXPERIMENT_STATE& s, WORKING PROB) {
-    REAL SO_FAR = 0.0L;
-    for (int II = 0; II <= s.K; ++II) {
-        SO_FAR = static_cast<WORKING>(SO_FAR) + at(s.SEL_DIST, II);
-        if (static_cast<WORKING>(SO_FAR) >= PROB) return II;
-    }
-    for (int II = s.K; II > 0; --II)
-        if (at(s.SEL_DIST, II) > 0.0L) return II;
-    return 0;
-}
-
 // Distances mixing perfect hits, tiny ones, ordinary ones, far ones that weigh 0 and
 // repeats of the previous one (ties).
 std::vector<WORKING> random_distances(std::mt19937_64& rng, int members) {
@@ -175,8 +164,8 @@ TEST(FindParent, AgreesWithTheWalkOnRandomDistributions) {
     for (int n = 0; n < 600; ++n) {
         const int members = n < 590 ? 1 + static_cast<int>(rng() % 40) : 1000;
         const auto s = weighed(random_distances(rng, members));
-        for (WORKING p : probes(*s)) ASSERT_EQ(FIND_PARENT(*s, p), reference_walk(*s, p)) << std::hexfloat << p;
-        if (reference_walk(*s, 1.0L) != s->K || at(s->SEL_DIST, s->K) == 0.0L) ++short_of_one;
+        for (WORKING p : probes(*s)) ASSERT_EQ(FIND_PARENT(*s, p), plain::walk(*s, p)) << std::hexfloat << p;
+        if (plain::walk(*s, 1.0L) != s->K || at(s->SEL_DIST, s->K) == 0.0L) ++short_of_one;
     }
     EXPECT_GT(short_of_one, 0) << "some distributions must end short of 1 or with a zero weight";
 }

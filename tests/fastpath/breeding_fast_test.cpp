@@ -82,8 +82,8 @@ std::unique_ptr<EXPERIMENT_STATE> random_breeders(std::mt19937_64& rng) {
     for (int II = 0; II < members; ++II) {
         s->POP[II] = rng() % 2 == 0 ? plain::random_pattern(rng) : plain::store(static_cast<WORKING>(rng() % 100) - 50.0L);
         if (std::fabs(plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
-        s->HOW_FAR[II] = plain::store(std::fabs(plain::value_of(s->GOAL) - plain::value_of(s->POP[II])));
     }
+    plain::evaluate(*s);
     GENERATE_SELECTIONIST_DISTRIBUTION(*s);
     return s;
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-void plain_evaluate(EXPERIMENT_STATE& s) {
-    for (int II = 0; II <= s.K; ++II)
-        s.HOW_FAR[II] = plain::store(std::fabs(plain::value_of(s.GOAL) - plain::value_of(s.POP[II])));
-}
-
 // Members of every kind, including patterns with exponent byte 0 and other bytes set.
 std::unique_ptr<EXPERIMENT_STATE> random_members(std::mt19937_64& rng, WORKING goal) {
     auto s = std::make_unique<EXPERIMENT_STATE>();
@@ -39,7 +34,7 @@ TEST(Evaluation, DistancesAndTheSmallestMatchThePlainSteps) {
         const auto s = random_members(rng, goal);
         auto reference = std::make_unique<EXPERIMENT_STATE>(*s);
         EVALUATE_POPULATION(*s);
-        plain_evaluate(*reference);
+        plain::evaluate(*reference);
         for (int II = 0; II <= s->K; ++II) {
             ASSERT_EQ(s->HOW_FAR[II].bytes(), reference->HOW_FAR[II].bytes()) << II;
             ASSERT_EQ(DISTANCE(*s, II).bytes(), reference->HOW_FAR[II].bytes()) << II;
@@ -86,7 +81,7 @@ TEST(Generations, StayIdenticalToThePlainSteps) {
             GENERATE_NEW_POPULATION(*s);
             fast_seed = RANDSEED;
             RANDSEED = slow_seed;
-            plain_evaluate(*reference);
+            plain::evaluate(*reference);
             plain::distribution(*reference);
             plain::new_population(*reference);
             slow_seed = RANDSEED;

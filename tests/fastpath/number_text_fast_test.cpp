@@ -1,4 +1,5 @@
-// Number text by integer arithmetic against the digits of snprintf("%.17Le").
+// Number text by integer arithmetic against the digits of snprintf("%.17Le"), and the
+// whole texts against the text written from the exact decimal expansion.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "numeric/number_text.hpp"
+#include "support/exact_decimal.hpp"
 #include "support/plain_reference.hpp"
 
 namespace {
@@ -18,6 +20,15 @@ void expect_same_digits(WORKING magnitude) {
     const decimal_digits slow = significant_digits_by_printf(magnitude);
     if (std::string(fast.digit, 18) != std::string(slow.digit, 18) || fast.exponent != slow.exponent)
         ADD_FAILURE() << std::hexfloat << magnitude << ": " << digits_text(fast) << " instead of " << digits_text(slow);
+}
+
+// Both ways against the exact expansion, where there are few enough values for it.
+void expect_exact_digits(WORKING magnitude) {
+    const plain::digits18 exact = plain::significant_digits(magnitude);
+    for (const decimal_digits& d : {significant_digits(magnitude), significant_digits_by_printf(magnitude)})
+        if (std::string(d.digit, 18) != exact.digit || d.exponent != exact.exponent)
+            ADD_FAILURE() << std::hexfloat << magnitude << ": " << digits_text(d) << " instead of " << exact.digit << "e"
+                          << exact.exponent;
 }
 
 // Random significands over the whole range handled by integer arithmetic and past it.
@@ -56,40 +67,40 @@ TEST(SignificantDigits, ExactHalvesRoundToEven) {
             std::uint64_t o = low + rng() % (high - low + 1);
             if (o % 2 == 0) o = o + 1 <= high ? o + 1 : o - 1;
             const WORKING x = std::ldexp(static_cast<WORKING>(o * five_to_t) / static_cast<WORKING>(five_to_t), -(t + 1));
-            expect_same_digits(x);
+            expect_exact_digits(x);
         }
         // Halves above 10^18: (2n + 1) * 5 for the decimal exponent 18.
         if (t == 0)
-            for (int i = 0; i < 4000; ++i) expect_same_digits(static_cast<WORKING>((200000000000000001ull + 2 * (rng() % 800000000000000000ull)) * 5));
+            for (int i = 0; i < 4000; ++i) expect_exact_digits(static_cast<WORKING>((200000000000000001ull + 2 * (rng() % 800000000000000000ull)) * 5));
     }
 }
 
 // Around every power of ten the exponent is settled by the value's own digits.
-TEST(SignificantDigits, MatchPrintfAroundPowersOfTen) {
+TEST(SignificantDigits, MatchTheExactExpansionAroundPowersOfTen) {
     for (int k = -95; k <= 95; ++k) {
         const WORKING p = std::pow(10.0L, static_cast<WORKING>(k));
         WORKING below = p, above = p;
         for (int step = 0; step < 200; ++step) {
-            expect_same_digits(below);
-            expect_same_digits(above);
+            expect_exact_digits(below);
+            expect_exact_digits(above);
             below = std::nextafter(below, 0.0L);
             above = std::nextafter(above, HUGE_VALL);
         }
         // 18 nines and a rounding digit: 999999999999999999.5 * 10^k and neighbours.
-        expect_same_digits(999999999999999999.5L * p);
-        expect_same_digits(std::nextafter(999999999999999999.5L * p, 0.0L));
+        expect_exact_digits(999999999999999999.5L * p);
+        expect_exact_digits(std::nextafter(999999999999999999.5L * p, 0.0L));
     }
 }
 
-TEST(SignificantDigits, MatchPrintfOnIntegersAndTheExtremes) {
-    for (std::uint64_t n = 1; n < 200000; ++n) expect_same_digits(static_cast<WORKING>(n));
+TEST(SignificantDigits, MatchTheExactExpansionOnIntegersAndTheExtremes) {
+    for (std::uint64_t n = 1; n < 200000; ++n) expect_exact_digits(static_cast<WORKING>(n));
     for (WORKING x : {0x1p-300L, 0x1p-301L, 0x1p301L, 0x1p300L, 0x1.fffffffffffffffep300L, 0x1p-16382L, 0x1p-16400L,
                       0x1.fffffffffffffffep16383L, 0x1p-128L, 0x1.fffffffffep126L})
-        expect_same_digits(x);
+        expect_exact_digits(x);
 }
 
-// The whole texts against the plain formatting, over values, widths and decimals.
-TEST(RealText, MatchesThePlainFormatting) {
+// The whole texts against the exact expansion, over values, widths and decimals.
+TEST(RealText, MatchesTheExactExpansion) {
     std::mt19937_64 rng(4);
     const int decimals[] = {0, 3, 5, 6, 8, 1, 2, 18, 20, -1};
     for (int i = 0; i < 400000 && !HasFailure(); ++i) {

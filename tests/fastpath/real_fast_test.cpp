@@ -2,20 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 
 #include "numeric/real.hpp"
+#include "support/notation.hpp"
 #include "support/plain_reference.hpp"
 
 namespace {
-
-std::string hex_bytes(const BYTE_MAP_& b) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", b[0], b[1], b[2], b[3], b[4], b[5]);
-    return text;
-}
 
 // From here on, storing rounds up to 2^127 or beyond.
 constexpr WORKING kOverflowFrom = 0x1p127L - 0x1p86L;

@@ -92,11 +92,10 @@ std::unique_ptr<EXPERIMENT_STATE> random_population(std::mt19937_64& rng, int me
             default: s->POP[II] = plain::store(g * static_cast<WORKING>(rng() % 1000) * 0.001L); break;
         }
     }
-    for (int II = 0; II < members; ++II) {
-        // A distance beyond the format would stop the run; such members stay out.
+    // A distance beyond the format would stop the run; such members stay out.
+    for (int II = 0; II < members; ++II)
         if (std::fabs(g - plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
-        s->HOW_FAR[II] = plain::store(std::fabs(g - plain::value_of(s->POP[II])));
-    }
+    plain::evaluate(*s);
     return s;
 }
 

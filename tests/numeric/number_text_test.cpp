@@ -102,87 +102,18 @@ TEST(NumberString, WidthAboveCapacityCountsAsCapacity) {
     EXPECT_EQ(real_string(two_to(100), 0, 8), "1267650600228229400000000000000.00000000");
 }
 
-// The rule written out slowly: the exact expansion rounded to 18 significant digits
-// with ties to even, then to the decimals with halves away from zero.
-struct rounded_digits {
-    std::string digit;  // exactly 18
-    int exponent;
-};
-
-rounded_digits reference_digits(WORKING x) {
-    const exact_decimal exact = exact_decimal_of(x);
-    rounded_digits r{exact.digits, exact.exponent};
-    if (r.digit.size() > 18) {
-        const char next = r.digit[18];
-        const bool beyond = r.digit.find_first_not_of('0', 19) != std::string::npos;
-        const bool odd = (r.digit[17] - '0') % 2 == 1;
-        r.digit.resize(18);
-        if (next > '5' || (next == '5' && (beyond || odd))) {
-            int i = 17;
-            while (i >= 0 && r.digit[i] == '9') r.digit[i--] = '0';
-            if (i < 0) {
-                r.digit = "1" + r.digit.substr(0, 17);
-                ++r.exponent;
-            } else {
-                ++r.digit[i];
-            }
-        }
-    }
-    r.digit.resize(18, '0');
-    return r;
-}
-
-// Adds one to a decimal digit string; an empty string becomes "1".
-void increment(std::string& digits) {
-    int i = static_cast<int>(digits.size()) - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i < 0)
-        digits.insert(digits.begin(), '1');
-    else
-        ++digits[i];
-}
-
-std::string reference_real_text(WORKING x, int width, int decimals) {
-    decimals = std::min(decimals, 18);
-    std::string body;
-    const bool negative = x < 0;
-    // The value rounded to the decimals, as the integer |x| * 10^decimals.
-    std::string scaled;
-    if (x != 0) {
-        const rounded_digits r = reference_digits(x);
-        if (r.exponent >= 36) {
-            char exponent[16];
-            std::snprintf(exponent, sizeof exponent, "E+%04d", r.exponent);
-            body = std::string(negative ? "-" : " ") + r.digit[0] + "." + r.digit.substr(1) + exponent;
-        } else if (const int count = r.exponent + 1 + decimals; count >= 0) {
-            for (int i = 0; i < count; ++i) scaled.push_back(i < 18 ? r.digit[i] : '0');
-            if (count < 18 && r.digit[count] >= '5') increment(scaled);
-        }
-    }
-    if (body.empty()) {
-        scaled.erase(0, std::min(scaled.find_first_not_of('0'), scaled.size()));
-        if (scaled.size() < static_cast<std::size_t>(decimals) + 1)
-            scaled.insert(0, static_cast<std::size_t>(decimals) + 1 - scaled.size(), '0');
-        const std::size_t integer_digits = scaled.size() - static_cast<std::size_t>(decimals);
-        body = (negative ? "-" : "") + scaled.substr(0, integer_digits);
-        if (decimals > 0) body += "." + scaled.substr(integer_digits);
-    }
-    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
-    return body;
-}
-
+// The reference (the exact expansion rounded to 18 significant digits with ties to
+// even, then to the decimals with halves away from zero) must itself give the examples.
 TEST(RealTextReference, AgreesWithTheExamples) {
     for (const RealTextCase& c : kRealTextCases)
-        if (std::isfinite(c.value)) {
-            EXPECT_EQ(reference_real_text(c.value, c.width, c.decimals), c.text) << c.why;
-        }
+        EXPECT_EQ(plain::real_text(c.value, c.width, c.decimals), c.text) << c.why;
 }
 
 void expect_same_text(WORKING x, int width) {
     for (int decimals : {0, 3, 5, 6, 8}) {
         std::string text;
         append_real(text, x, width, decimals);
-        ASSERT_EQ(text, reference_real_text(x, width, decimals)) << std::hexfloat << x << " d" << decimals;
+        ASSERT_EQ(text, plain::real_text(x, width, decimals)) << std::hexfloat << x << " d" << decimals;
     }
 }
 

@@ -68,7 +68,9 @@ TEST(RealRead, ZeroPatternStoresBackAsZeros) {
     EXPECT_EQ(hex_bytes(REAL_TO_BYTES(BYTES_TO_REAL(bytes_from_hex("00 12 34 56 78 9A")))), "00 00 00 00 00 00");
 }
 
-TEST(RealRead, LargestIsAbout1Point7014118346E38) { EXPECT_NEAR(kLargest, 1.7014118346e38L, 1e28L); }
+TEST(RealRead, LargestIsAbout1Point7014118346E38) {
+    EXPECT_NEAR(BYTES_TO_REAL(bytes_from_hex("FF FF FF FF FF 7F")), 1.7014118346e38L, 1e28L);
+}
 
 // The report goes to standard output; the death test sees standard error, so point
 // one at the other inside the dying process.

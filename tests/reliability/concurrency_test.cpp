@@ -9,7 +9,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,8 +69,6 @@ TEST(ConcurrentRuns, LockedFileMakesTheProgramWait) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     child_process child(program_in(dir.path(), quick_run(1)));
     EXPECT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); })) << "did not wait for the lock";
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(child.running());
     EXPECT_EQ(read_file(results).size(), 0u);
     ::close(fd);
     const child_result r = child.wait(20s);

@@ -110,7 +110,7 @@ struct argument_case {
     int position;  // 0..6 in K G E M C T I
     const char* value;
     int status;           // exit status
-    const char* marker;   // text the output or the message must hold ("" for none)
+    const char* marker;   // text the output or the message must hold; null where only the count of experiments shows
 };
 
 // Arguments for a run that ends fast whatever the edge value: K 1000 and E 1 end each
@@ -143,13 +143,13 @@ const argument_case kArgumentCases[] = {
     {2, "$100000000", 2, "error level E 0"},
     // I: nothing runs below 1; 32767 experiments all run.
     {6, "-32769", 2, "number of experiments I -32769"},
-    {6, "-32768", 0, ""},
-    {6, "32767", 0, ""},
+    {6, "-32768", 0, nullptr},
+    {6, "32767", 0, nullptr},
     {6, "32768", 2, "number of experiments I 32768"},
     {6, "2147483647", 2, "number of experiments I 2147483647"},
-    {6, "2147483648", 0, ""},
-    {6, "$FFFFFFFF", 0, ""},
-    {6, "$100000000", 0, ""},
+    {6, "2147483648", 0, nullptr},
+    {6, "$FFFFFFFF", 0, nullptr},
+    {6, "$100000000", 0, nullptr},
     // G: out-of-syntax values give 0; beyond the REAL range 205 before any experiment.
     {1, "1e-4998", 0, " G:  0.00000000 "},
     {1, "1e4998", 0, " G:  0.00000000 "},
@@ -172,13 +172,19 @@ TEST(EdgeValuesInArguments, EachHasItsDecidedResult) {
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code(), c.status) << r.out << r.err;
         const std::string& where = c.status == 2 ? r.err : r.out;
-        EXPECT_NE(where.find(c.marker), std::string::npos) << where.substr(0, 300);
+        if (c.marker != nullptr) {
+            EXPECT_NE(where.find(c.marker), std::string::npos) << where.substr(0, 300);
+        }
         const std::size_t records = read_results(read_file(dir.file("GARESULT.DAT"))).texts.size();
         if (c.status != 0) {
             EXPECT_EQ(records, 0u);
         } else if (c.position == 6) {
-            const long experiments = std::string(c.value) == "32767" ? 32767 : 0;
-            EXPECT_EQ(records, 2u * static_cast<std::size_t>(experiments));
+            const std::size_t experiments = std::string(c.value) == "32767" ? 32767 : 0;
+            EXPECT_EQ(count(r.out, "Maximum # of generations = "), experiments);
+            if (experiments == 0) {
+                EXPECT_EQ(r.out, "") << "nothing runs, nothing is shown";
+            }
+            EXPECT_EQ(records, 2 * experiments);
         } else {
             EXPECT_EQ(records, 2u);
         }

@@ -1,22 +1,33 @@
 #include "reliability/result_records.hpp"
 
-#include <cstring>
-
-#include "driver/results_file.hpp"
-
 namespace reliability {
+
+namespace {
+
+// The record layout, laid out by hand rather than by the program's own writer: the
+// length byte L (0..80), the text from offset 1, spaces up to offset 78, CR LF at 79 and
+// 80 (over the text's last characters when L is 79 or 80).
+constexpr std::size_t kRecord = 81;
+
+bool well_formed(const std::string& record) {
+    const auto length = static_cast<unsigned char>(record[0]);
+    if (length > 80 || record[79] != '\r' || record[80] != '\n') return false;
+    for (std::size_t i = 1 + length; i < 79; ++i)
+        if (record[i] != ' ') return false;
+    return true;
+}
+
+}  // namespace
 
 results_content read_results(const std::string& bytes) {
     results_content c;
     std::size_t at = 0;
-    for (; at + RECORD_SIZE <= bytes.size(); at += RECORD_SIZE) {
-        OUT_REC_ record;
-        std::memcpy(record.data(), bytes.data() + at, RECORD_SIZE);
-        const std::string text(record_text(record));
-        if (record[0] > 80 || make_record(text) != record)
-            ++c.invalid;
+    for (; at + kRecord <= bytes.size(); at += kRecord) {
+        const std::string record = bytes.substr(at, kRecord);
+        if (well_formed(record))
+            c.texts.push_back(record.substr(1, static_cast<unsigned char>(record[0])));
         else
-            c.texts.push_back(text);
+            ++c.invalid;
     }
     c.tail = bytes.size() - at;
     return c;
@@ -38,9 +49,13 @@ std::vector<std::string> echoed_records(const std::string& console) {
 
 std::string records_bytes(const std::vector<std::string>& texts) {
     std::string bytes;
-    for (const std::string& t : texts) {
-        const OUT_REC_ r = make_record(t);
-        bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+    for (const std::string& t : texts) {  // texts of at most 78 characters
+        std::string record(kRecord, ' ');
+        record[0] = static_cast<char>(t.size());
+        record.replace(1, t.size(), t);
+        record[79] = '\r';
+        record[80] = '\n';
+        bytes += record;
     }
     return bytes;
 }

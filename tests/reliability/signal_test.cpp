@@ -1,19 +1,22 @@
 // Real signals and console failures sent to running processes: none of them may come
 // between the two records of an experiment, and outside that step they act at once.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +32,15 @@ using namespace std::chrono_literals;
 
 // A pseudo-terminal as the program's standard output: every console write goes straight
 // through, and the test can stop the output (XOFF) to hold the program inside a write.
+// The master side runs in packet mode, so that it also learns when output stops.
 class terminal {
 public:
     terminal() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
+        int packet = 1;
+        if (::ioctl(master_, TIOCPKT, &packet) != 0) throw std::runtime_error("no packet mode");
+        ::fcntl(master_, F_SETFL, O_NONBLOCK);
         slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
         struct termios t {};
         ::tcgetattr(slave_, &t);
@@ -59,34 +66,50 @@ public:
         (void)ignored;
     }
     // Reads what the program shows until the text appears (or it ends).
-    bool read_until(const std::string& text, std::chrono::milliseconds timeout = 20s) {
-        return eventually(
-            [&] {
-                drain();
-                return shown_.find(text) != std::string::npos;
-            },
-            timeout);
+    bool read_until(const std::string& text) {
+        return read_while([&] { return shown_.find(text) == std::string::npos; });
+    }
+    // Reads until the terminal reports its output stopped (after an XOFF).
+    bool read_until_stopped() {
+        return read_while([&] { return !stopped_; });
     }
     // Everything shown up to the program's end.
     const std::string& read_to_end() {
-        for (int idle = 0; idle < 2000 && !ended_; ++idle) {
-            drain();
-            std::this_thread::sleep_for(1ms);
-        }
+        read_while([] { return true; });
         return shown_;
     }
 
 private:
+    // Reads for as long as `more` says and the program can still write, within 20 s;
+    // true when `more` said no.
+    bool read_while(const std::function<bool()>& more) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (more()) {
+            if (ended_ || std::chrono::steady_clock::now() > deadline) return false;
+            struct pollfd p {master_, POLLIN, 0};
+            ::poll(&p, 1, 100);
+            drain();
+        }
+        return true;
+    }
+    // In packet mode every read is a status byte, or a 0 byte followed by data.
     void drain() {
-        ::fcntl(master_, F_SETFL, O_NONBLOCK);
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) shown_.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) {
+            if (buffer[0] == TIOCPKT_DATA) {
+                shown_.append(buffer + 1, static_cast<std::size_t>(n - 1));
+            } else {
+                if (buffer[0] & TIOCPKT_STOP) stopped_ = true;
+                if (buffer[0] & TIOCPKT_START) stopped_ = false;
+            }
+        }
         if (n < 0 && errno == EIO) ended_ = true;  // no writer left on the slave side
     }
     int master_ = -1;
     int slave_ = -1;
     std::string shown_;
+    bool stopped_ = false;
     bool ended_ = false;
 };
 
@@ -136,12 +159,13 @@ TEST_P(SignalsDuringTheRecords, WaitUntilTheFileIsClosed) {
 
     ASSERT_TRUE(tty.read_until("Maximum # of generations =    0.256\r\n"));
     tty.type(kXoff);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(tty.read_until_stopped()) << "the terminal did not stop its output";
     lock.release();
     ASSERT_TRUE(eventually([&] { return file_size(results) == RECORD_SIZE; })) << "the parameter record never came";
-    std::this_thread::sleep_for(50ms);  // into the echo, which waits for the terminal
+    ASSERT_TRUE(eventually([&] { return waits_in_system_call(child.pid(), SYS_write); }))
+        << "the echo of the parameter record did not wait for the terminal";
     child.send(c.signal);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(eventually([&] { return signal_settled(child.pid(), c.signal); }));
     EXPECT_TRUE(child.running()) << "ended between the records";
     EXPECT_EQ(file_size(results), RECORD_SIZE);
     tty.type(kXon);
@@ -162,12 +186,13 @@ TEST_P(SignalsDuringTheRecords, WaitUntilTheFileIsClosed) {
     }
 }
 
+// SIGXFSZ is held as well, but the program ignores it, so its hold cannot show here; that
+// it never ends the program is shown by the file-size limit cases of the file faults.
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsDuringTheRecords,
                          testing::Values(held_signal_case{"Interrupt", SIGINT, 255, false},
                                          held_signal_case{"Terminate", SIGTERM, -1, true},
                                          held_signal_case{"Hangup", SIGHUP, -1, true},
-                                         held_signal_case{"BrokenPipe", SIGPIPE, -1, true},
-                                         held_signal_case{"FileSizeLimit", SIGXFSZ, 0, false}),
+                                         held_signal_case{"BrokenPipe", SIGPIPE, -1, true}),
                          [](const testing::TestParamInfo<held_signal_case>& info) { return std::string(info.param.name); });
 
 // The terminal goes away while the program is inside the records step: the console
@@ -231,12 +256,14 @@ TEST(BreakAtAPrompt, EndsTheProgramAtOnce) {
     o.stdin_fd = answers[0];
     child_process child(o);
     ::close(answers[0]);
-    std::this_thread::sleep_for(200ms);
+    const std::string prompt = "\r\nEnter carrying capacity (1 <= k <= 1000) : ";
+    ASSERT_TRUE(eventually([&] { return child.out_so_far() == prompt && waits_in_system_call(child.pid(), SYS_read); }))
+        << "the program did not wait for the answer";
     child.send(SIGINT);
     const child_result r = child.wait(10s);
     ::close(answers[1]);
     EXPECT_EQ(r.exit_code(), 255);
-    EXPECT_EQ(r.out, "\r\nEnter carrying capacity (1 <= k <= 1000) : ^C\r\n");
+    EXPECT_EQ(r.out, prompt + "^C\r\n");
 }
 
 void PrintTo(const held_signal_case& c, std::ostream* os) { *os << c.name; }

@@ -1,5 +1,6 @@
 #include "support/exact_decimal.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,3 +67,80 @@ exact_decimal exact_decimal_of(WORKING x) {
     while (d.digits.back() == '0') d.digits.pop_back();
     return d;
 }
+
+namespace plain {
+
+
+namespace {
+
+// Adds one to a string of decimal digits; an empty string becomes "1".
+void increment(std::string& digits) {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0)
+        digits.insert(digits.begin(), '1');
+    else
+        ++digits[static_cast<std::size_t>(i)];
+}
+
+std::string aligned(std::string text, int width) {
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+// Fixed form: the magnitude rounded to the decimals as the integer |x| * 10^decimals,
+// then split at the point.
+std::string fixed(bool negative, const digits18* r, int decimals) {
+    std::string scaled;
+    if (r != nullptr) {
+        const int count = r->exponent + 1 + decimals;  // digits kept; below 0 none is
+        for (int i = 0; i < count; ++i) scaled.push_back(i < 18 ? r->digit[static_cast<std::size_t>(i)] : '0');
+        if (count >= 0 && count < 18 && r->digit[static_cast<std::size_t>(count)] >= '5') increment(scaled);
+    }
+    scaled.erase(0, std::min(scaled.find_first_not_of('0'), scaled.size()));
+    const auto places = static_cast<std::size_t>(decimals);
+    if (scaled.size() < places + 1) scaled.insert(0, places + 1 - scaled.size(), '0');
+    const std::size_t integer_digits = scaled.size() - places;
+    std::string text = (negative ? "-" : "") + scaled.substr(0, integer_digits);
+    if (decimals > 0) text += "." + scaled.substr(integer_digits);
+    return text;
+}
+
+}  // namespace
+
+digits18 significant_digits(WORKING x) {
+    const exact_decimal exact = exact_decimal_of(x);
+    digits18 r{exact.digits, exact.exponent};
+    if (r.digit.size() > 18) {
+        const char next = r.digit[18];
+        const bool beyond = r.digit.find_first_not_of('0', 19) != std::string::npos;
+        const bool odd = (r.digit[17] - '0') % 2 == 1;
+        r.digit.resize(18);
+        if (next > '5' || (next == '5' && (beyond || odd))) {
+            increment(r.digit);
+            if (r.digit.size() > 18) {
+                r.digit.resize(18);
+                ++r.exponent;
+            }
+        }
+    }
+    r.digit.resize(18, '0');
+    return r;
+}
+
+std::string real_text(WORKING x, int width, int decimals) {
+    decimals = std::clamp(decimals, 0, 18);
+    if (std::isnan(x)) return aligned("NaN", width);
+    if (std::isinf(x)) return aligned(x < 0 ? "-Inf" : "Inf", width);
+    const bool negative = x < 0;
+    if (x == 0) return aligned(fixed(negative, nullptr, decimals), width);
+    const digits18 r = significant_digits(x);
+    if (r.exponent < 36) return aligned(fixed(negative, &r, decimals), width);
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "E+%04d", r.exponent);
+    return aligned(std::string(negative ? "-" : " ") + r.digit[0] + "." + r.digit.substr(1) + exponent, width);
+}
+
+std::string integer_text(std::int32_t value, int width) { return aligned(std::to_string(value), width); }
+
+}  // namespace plain

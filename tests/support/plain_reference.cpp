@@ -1,10 +1,8 @@
 #include "support/plain_reference.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "numeric/number_text.hpp"
 #include "numeric/random.hpp"
 
 namespace plain {
@@ -13,72 +11,8 @@ WORKING stored(WORKING x) { return BYTES_TO_REAL(REAL_TO_BYTES(x)); }
 WORKING value_of(const REAL& r) { return BYTES_TO_REAL(r.bytes()); }
 REAL store(WORKING x) { return REAL::from_bytes(REAL_TO_BYTES(x)); }
 
-namespace {
-
-void aligned(std::string& out, const std::string& text, int width) {
-    if (width > 0 && static_cast<std::size_t>(width) > text.size()) out.append(static_cast<std::size_t>(width) - text.size(), ' ');
-    out += text;
-}
-
-std::string fixed(bool negative, const decimal_digits* d, int decimals) {
-    std::string kept;
-    if (d != nullptr) {
-        const int wanted = d->exponent + 1 + decimals;
-        if (wanted >= 0) {
-            kept = "0";
-            for (int i = 0; i < wanted; ++i) kept += i < 18 ? d->digit[i] : '0';
-            if (wanted < 18 && d->digit[wanted] >= '5') {
-                std::size_t i = static_cast<std::size_t>(wanted);
-                while (kept[i] == '9') kept[i--] = '0';
-                ++kept[i];
-            }
-        }
-    }
-    const std::size_t first = kept.find_first_not_of('0');
-    std::string digits = first == std::string::npos ? "" : kept.substr(first);
-    std::string text = negative ? "-" : "";
-    const auto places = static_cast<std::size_t>(decimals);
-    if (digits.size() > places) {
-        text += digits.substr(0, digits.size() - places);
-        digits = digits.substr(digits.size() - places);
-    } else {
-        text += '0';
-    }
-    if (decimals > 0) text += "." + std::string(places - digits.size(), '0') + digits;
-    return text;
-}
-
-}  // namespace
-
-std::string real_text(WORKING x, int width, int decimals) {
-    decimals = decimals > 18 ? 18 : decimals < 0 ? 0 : decimals;
-    std::string text;
-    if (std::isnan(x)) {
-        text = "NaN";
-    } else if (std::isinf(x)) {
-        text = x < 0 ? "-Inf" : "Inf";
-    } else if (x == 0) {
-        text = fixed(false, nullptr, decimals);
-    } else {
-        const decimal_digits d = significant_digits_by_printf(std::fabs(x));
-        if (d.exponent >= 36) {
-            char s[48];
-            std::snprintf(s, sizeof s, "%c%c.%.17sE%c%04d", x < 0 ? '-' : ' ', d.digit[0], d.digit + 1,
-                          d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
-            text = s;
-        } else {
-            text = fixed(x < 0, &d, decimals);
-        }
-    }
-    std::string out;
-    aligned(out, text, width);
-    return out;
-}
-
-std::string integer_text(std::int32_t value, int width) {
-    std::string out;
-    aligned(out, std::to_string(value), width);
-    return out;
+void evaluate(EXPERIMENT_STATE& s) {
+    for (int II = 0; II <= s.K; ++II) s.HOW_FAR[II] = store(std::fabs(value_of(s.GOAL) - value_of(s.POP[II])));
 }
 
 WORKING stored_weight(WORKING distance) {
@@ -102,13 +36,21 @@ void distribution(EXPERIMENT_STATE& s) {
 
 int walk(const EXPERIMENT_STATE& s, WORKING PROB) {
     WORKING SO_FAR = 0.0L;
-    for (int II = 0; II <= s.K; ++II) {
+    bool FOUND = false;
+    int PARENT = 0;
+    int II = 0;
+    while (!FOUND && II <= s.K) {
         SO_FAR = stored(SO_FAR + value_of(s.SEL_DIST[II]));
-        if (SO_FAR >= PROB) return II;
+        if (SO_FAR >= PROB) {
+            FOUND = true;
+            PARENT = II;
+        }
+        ++II;
     }
-    for (int II = s.K; II > 0; --II)
-        if (value_of(s.SEL_DIST[II]) > 0.0L) return II;
-    return 0;
+    if (!FOUND)
+        for (PARENT = s.K; PARENT > 0 && !(value_of(s.SEL_DIST[PARENT]) > 0.0L); --PARENT) {
+        }
+    return PARENT;
 }
 
 alleles genotype(const REAL& r) {
@@ -143,11 +85,10 @@ alleles inversion(const alleles& GENE1, const alleles& GENE2, int START, int LEN
 
 void mutation(alleles& GENE1, int POSITION) { GENE1[POSITION] = GENE1[POSITION] <= 0 ? 1 : 0; }
 
-namespace {
-
-alleles transcription(const EXPERIMENT_STATE& s, const alleles& GENE1, const alleles& GENE2, int START, int LENGTH) {
+alleles transcription(const EXPERIMENT_STATE& s, const alleles& GENE1, const alleles& GENE2, int START, int LENGTH,
+                      const alleles& CTMP_before) {
     int II = RANDOM_INT(48);
-    alleles CTMP{};
+    alleles CTMP = CTMP_before;
     for (int JJ = START; JJ <= START + LENGTH; ++JJ) {
         CTMP[JJ % 48] = GENE2[II % 48];
         ++II;
@@ -155,8 +96,6 @@ alleles transcription(const EXPERIMENT_STATE& s, const alleles& GENE1, const all
     if (RANDOM_REAL() <= value_of(s.CROSS2INVERS)) return crossover(GENE1, CTMP, START, LENGTH);
     return inversion(GENE1, CTMP, START, LENGTH);
 }
-
-}  // namespace
 
 REAL offspring(const EXPERIMENT_STATE& s, const REAL& PAR1, const REAL& PAR2) {
     alleles C1 = genotype(PAR1), C2 = genotype(PAR2);
