@@ -1,12 +1,11 @@
-// Reference whole runs kept beside the repository, when they are there: each is run again
-// in an empty directory at its frozen time and must match byte for byte.
+// The reference whole runs under tests/e2e/golden: each is run again in an empty directory
+// at its frozen time and must match byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <regex>
 
 #include "e2e/run_output.hpp"
 #include "support/child_process.hpp"
@@ -20,20 +19,28 @@ struct golden_run {
     bool traced = false;
 };
 
-// The runs listed in the table of the folder's README.
-std::vector<golden_run> listed_runs() {
-    std::ifstream readme(std::filesystem::path(GOLDEN_DIRECTORY) / "README.md");
-    static const std::regex row(R"(\|\s*([a-z0-9-]+)\s*\|\s*([0-9:.]+)\s*\|([^|]*)\|[^|]*\|\s*(on|off)\s*\|.*)");
-    std::vector<golden_run> runs;
-    for (std::string line; std::getline(readme, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, row)) continue;
-        std::string arguments = m[3];
-        if (arguments.find("(none)") != std::string::npos) arguments.clear();
-        runs.push_back({m[1], m[2], arguments, m[4] == "on"});
-    }
-    if (runs.empty()) runs.push_back({"absent", "", "", false});  // keeps the suite instantiated
+// The runs of the folder's README table.
+const std::vector<golden_run>& listed_runs() {
+    static const std::vector<golden_run> runs = {
+        {"readme-example", "10:11:12.34", "100 3.14159 100 0.9 0.5 0.95 3"},
+        {"negative-goal-to-limit", "01:02:03.04", "10 -2.5 20 0.9 0.5 0.95 1"},
+        {"one-member", "07:08:09.10", "1 3.14 2 0.9 0.5 0.95 2"},
+        {"prompts", "23:59:59.99", ""},
+        {"traces", "12:00:00.01", "6 3.14 4 0.9 0.5 0.95 1", true},
+    };
     return runs;
+}
+
+// A reference folder added without a row here would never be run.
+TEST(GoldenRuns, EveryFolderIsListed) {
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(GOLDEN_DIRECTORY))
+        if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+    std::vector<std::string> listed;
+    for (const golden_run& run : listed_runs()) listed.push_back(run.name);
+    std::sort(folders.begin(), folders.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(folders, listed);
 }
 
 void PrintTo(const golden_run& run, std::ostream* os) { *os << run.name; }
@@ -42,7 +49,6 @@ class GoldenRun : public testing::TestWithParam<golden_run> {};
 
 TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) {
     const golden_run& run = GetParam();
-    if (run.name == "absent") GTEST_SKIP() << "no reference runs at " << GOLDEN_DIRECTORY;
     if (!run.traced && GADEMO_BINARY_TRACES) GTEST_SKIP() << "gademo is built with traces on";
     const std::filesystem::path folder = std::filesystem::path(GOLDEN_DIRECTORY) / run.name;
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
