@@ -7,7 +7,7 @@
 // The append holds an exclusive flock, waited for if another process holds it (the
 // console flushed first, a word on standard error after a second, a break ends the
 // wait). Both records go to the file in one write; a write that fails or falls short
-// cuts the file back to where the pair began. Between the write and the close the
+// cuts the file back to where the pair began. From positioning to the close the
 // signals that would end the program wait. The console echoes the pair only once it
 // is in the file and the file is closed, so a stalled console never holds the lock.
 #include <signal.h>
@@ -25,8 +25,10 @@ std::string outcome_text(const EXPERIMENT_STATE& s);
 // Appends both records of a finished experiment in one write, then echoes them.
 void append_result_records(EXPERIMENT_STATE& s);
 
-// The signals held from the write to the close: every one whose default ends the
-// program and that a user or the system may send (SIGKILL cannot be held).
+// The signals held while the pair is positioned, written and the file closed: those a
+// user, a terminal, a shell or the system sends to end a program, and the timer signals
+// whose default is to end it. SIGKILL cannot be held; the single write leaves it no
+// moment between the two records.
 inline constexpr int HELD_SIGNALS[] = {SIGHUP, SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGPIPE,
                                        SIGALRM, SIGTERM, SIGXFSZ, SIGVTALRM, SIGPROF};
 

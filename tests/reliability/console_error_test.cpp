@@ -109,6 +109,17 @@ TEST(ClosedOutput, NeverReachesTheResultsFile) {
     EXPECT_EQ(read_file(dir.file("garesult.dat")), old.substr(0, 891));
 }
 
+// A runtime error keeps its code when the console cannot take its report.
+TEST(UnwritableConsole, RuntimeErrorKeepsItsCode) {
+    scratch_directory dir;
+    child_options o = program_in(dir.path(), {"100", "1e39", "10", "0.9", "0.5", "0.95", "1"});
+    o.stdout_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const child_result r = run_child(o);
+    ::close(o.stdout_fd);
+    EXPECT_EQ(r.exit_code(), 205);
+    EXPECT_EQ(r.err, "gademo: write error: No space left on device\n");
+}
+
 // The one-shot answers write on their own and must fail the same way.
 TEST(UnwritableConsole, HelpAndVersionReportTheWriteError) {
     for (const char* option : {"--help", "--version"}) {
