@@ -41,7 +41,7 @@ gademo_room(TARGET gademo_numeric ROOM numeric
 gademo_room(TARGET gademo_console ROOM console
   SOURCES console.cpp LINKS gademo_numeric)
 gademo_room(TARGET gademo_records ROOM records
-  SOURCES record.cpp lookup.cpp LINKS gademo_numeric)
+  SOURCES record.cpp lookup.cpp lock.cpp LINKS gademo_numeric)
 gademo_room(TARGET gademo_state ROOM state
   LINKS gademo_numeric)
 

@@ -1,13 +1,17 @@
 #include "console/console.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "numeric/runtime_error.hpp"
 
@@ -18,14 +22,21 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kBreakText[] = "^C\r\n";
 constexpr int kWriteErrorStatus = EXIT_FAILURE;
+constexpr int kFailureStatus = EXIT_FAILURE;
+// When the program is ending, a console that takes nothing for this long is given up,
+// and the last output goes out in pieces small enough for a pipe or terminal to take.
+constexpr int kEndingPatienceMs = 500;
+constexpr std::size_t kEndingPiece = 4096;
+constexpr int kStalled = -1;  // a held "error": the console took nothing in time
 
 char out_buffer[kBufferSize];
 std::size_t out_used = 0;
 bool to_terminal = false;
 bool stdout_closed = false;  // fd 1 holds /dev/null only to keep the number from being reused
 
-// Within an unsplit step a write error is kept here (first errno) instead of ending the program.
-bool in_unsplit_step = false;
+// Once the program is ending, a failed write is kept here (the first one) instead of
+// ending the program with status 1, and said on standard error before the end.
+bool ending = false;
 int held_write_error = 0;
 
 char in_buffer[1 << 16];
@@ -36,42 +47,86 @@ bool in_eof = false;
 volatile sig_atomic_t break_requested = 0;
 volatile sig_atomic_t waiting_for_input = 0;
 
+bool takes_output(int fd, int patience_ms) {
+    struct pollfd p {fd, POLLOUT, 0};
+    return ::poll(&p, 1, patience_ms) > 0;
+}
+
+// One line on standard error, given up when standard error takes nothing in time.
+// Builds the line without allocating: it also reports running out of memory.
+void say(const char* first, const char* second = "") {
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, "gademo: %s%s\n", first, second);
+    if (n <= 0) return;
+    const char* p = line;
+    std::size_t left = std::min(static_cast<std::size_t>(n), sizeof line - 1);
+    while (left > 0 && takes_output(2, kEndingPatienceMs)) {
+        const ssize_t w = ::write(2, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+}
+
+const char* describe(int error) { return error == kStalled ? "output stalled" : std::strerror(error); }
+
 [[noreturn]] void end_on_write_error(int error) {
-    std::fprintf(stderr, "gademo: write error: %s\n", std::strerror(error));
+    say("write error: ", describe(error));
     std::_Exit(kWriteErrorStatus);
 }
 
-// Writes everything or fails with an errno; output after a failure is lost anyway.
+void say_held_error() {
+    if (held_write_error != 0) say("write error: ", describe(held_write_error));
+}
+
+[[noreturn]] void end_on_break();
+
+// Writes everything or fails with an errno (or kStalled). A break that comes while a
+// write is held up (a stopped terminal, a pipe nobody reads) makes the program ending:
+// the rest of the text then gets the ending's patience only.
 int write_fully(int fd, const char* data, std::size_t length) {
     if (fd == 1 && stdout_closed) return EBADF;
     while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+        std::size_t piece = length;
+        if (ending) {
+            if (!takes_output(fd, kEndingPatienceMs)) return kStalled;
+            piece = std::min(length, kEndingPiece);
         }
-        data += n;
-        length -= static_cast<std::size_t>(n);
+        const ssize_t n = ::write(fd, data, piece);
+        if (n < 0 && errno != EINTR) return errno;
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        if (length > 0 && break_requested) ending = true;
     }
     return 0;
 }
 
 void write_out(const char* data, std::size_t length) {
     if (held_write_error != 0) return;
+    const bool was_ending = ending;
     const int error = write_fully(1, data, length);
-    if (error == 0) return;
-    if (!in_unsplit_step) end_on_write_error(error);
-    held_write_error = error;
+    if (error != 0 && (ending || was_ending)) held_write_error = error;
+    if (!was_ending && ending) end_on_break();  // the break came during this write
+    if (error != 0 && !ending) end_on_write_error(error);
+}
+
+void end_flush() {
+    ending = true;
+    flush();
 }
 
 [[noreturn]] void end_on_break() {
-    flush();
+    end_flush();
     write_out(kBreakText, sizeof kBreakText - 1);
+    say_held_error();
     std::_Exit(255);
 }
 
 void check_break() {
-    if (break_requested && !in_unsplit_step) [[unlikely]]
+    if (break_requested) [[unlikely]]
         end_on_break();
 }
 
@@ -79,8 +134,10 @@ void on_break(int) {
     break_requested = 1;
     // Output is always flushed before a read waits, so nothing is pending here.
     if (waiting_for_input) {
-        const ssize_t ignored = ::write(1, kBreakText, sizeof kBreakText - 1);
-        (void)ignored;
+        if (takes_output(1, 0)) {
+            const ssize_t ignored = ::write(1, kBreakText, sizeof kBreakText - 1);
+            (void)ignored;
+        }
         _exit(255);
     }
 }
@@ -89,7 +146,25 @@ void on_break(int) {
 // could not take it is said on standard error.
 void write_report(const char* text, unsigned long length) {
     write_out(text, length);
-    if (held_write_error != 0) std::fprintf(stderr, "gademo: write error: %s\n", std::strerror(held_write_error));
+    say_held_error();
+}
+
+void on_out_of_memory() { end_on_failure("out of memory", kFailureStatus); }
+
+void on_terminate() {
+    if (const std::exception_ptr failure = std::current_exception()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            end_on_failure("out of memory", kFailureStatus);
+        } catch (const std::exception& e) {
+            char text[256];
+            std::snprintf(text, sizeof text, "internal error: %s", e.what());
+            end_on_failure(text, kFailureStatus);
+        } catch (...) {
+        }
+    }
+    end_on_failure("internal error: the C++ runtime ended the program", kFailureStatus);
 }
 
 // Next input byte, or -1 at end of input.
@@ -125,22 +200,33 @@ bool reserve_if_closed(int fd, int flags) {
     return true;
 }
 
+// A break ends the program, unless the program was started with SIGINT ignored (a job
+// in the background of a script): then it stays ignored.
+void install_break_handler() {
+    struct sigaction inherited {};
+    ::sigaction(SIGINT, nullptr, &inherited);
+    if (inherited.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = on_break;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a waiting read or write returns at once
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 void start() {
+    std::set_new_handler(on_out_of_memory);
+    std::set_terminate(on_terminate);
     reserve_if_closed(0, O_RDONLY);
     stdout_closed = reserve_if_closed(1, O_WRONLY);
     reserve_if_closed(2, O_WRONLY);
     to_terminal = !stdout_closed && ::isatty(1) != 0;
-    struct sigaction action {};
-    action.sa_handler = on_break;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a waiting read returns at once
-    sigaction(SIGINT, &action, nullptr);
+    install_break_handler();
     // A write past the file size limit must come back as a short write or EFBIG, to be
     // reported as a runtime error, not end the program by the signal.
     ::signal(SIGXFSZ, SIG_IGN);
-    set_runtime_error_sink({flush, write_report});
+    set_runtime_error_sink({end_flush, write_report});
 }
 
 void flush() {
@@ -191,20 +277,19 @@ std::optional<std::string> read_answer(std::size_t examined) {
     return scan_answer(next_byte, examined);
 }
 
-void begin_unsplit_step() { in_unsplit_step = true; }
-
-void end_unsplit_step() {
-    in_unsplit_step = false;
-    if (held_write_error != 0) end_on_write_error(held_write_error);
-    check_break();
-}
-
 void poll_break() { check_break(); }
 
 int finish() {
     check_break();
     flush();
     return 0;
+}
+
+void end_on_failure(const char* message, int status) {
+    end_flush();
+    say_held_error();
+    say(message);
+    std::_Exit(status);
 }
 
 }  // namespace console

@@ -6,11 +6,18 @@
 // and on a break, so the bytes are the same either way.
 //
 // A break (SIGINT) ends the program at its next console read or write, and at once
-// while a read waits: pending output, then "^C" and a line end, exit status 255.
+// while a read waits or a write is held up: pending output, then "^C" and a line end,
+// exit status 255. A program started with SIGINT ignored keeps it ignored.
 //
 // A failed write (a full device, a closed standard output) ends the program with
 // status 1 and "gademo: write error: <reason>" on standard error; a broken pipe ends
-// it through SIGPIPE unless that signal is ignored.
+// it through SIGPIPE unless that signal is ignored. When the program is ending anyway
+// (a runtime error, a break, a failure of the runtime), it keeps its own status and a
+// console that cannot take the last output is only said on standard error; a console
+// that takes nothing for about half a second is then given up.
+//
+// Running out of memory, or any other failure of the runtime, ends the program with
+// status 1 and a line on standard error that says what failed.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -19,7 +26,8 @@
 
 namespace console {
 
-// Installs the break handler and the runtime-error flush; call once at start-up.
+// Installs the break handler, the runtime-error flush and the handlers of runtime
+// failures; call once at start-up.
 void start();
 
 void write(std::string_view text);
@@ -37,17 +45,15 @@ std::optional<std::string> read_answer(std::size_t examined);
 // Memory use does not depend on the length of the input.
 std::optional<std::string> scan_answer(const std::function<int()>& next, std::size_t examined);
 
-// A step that must not be cut in two (an experiment's pair of records): between begin
-// and end a break waits and a failed console write is remembered; end_unsplit_step then
-// ends the program for either, as it would have at the time.
-void begin_unsplit_step();
-void end_unsplit_step();
-
 // Ends the program as a break does if one has been requested (for waits that are not
 // console reads).
 void poll_break();
 
 // Flushes pending output; returns the status the program ends with.
 int finish();
+
+// Ends the program with the status after the pending output and a line on standard
+// error ("gademo: " and the message), as a failure of the runtime does.
+[[noreturn]] void end_on_failure(const char* message, int status);
 
 }  // namespace console

@@ -30,7 +30,7 @@ void INITIALIZE(EXPERIMENT_STATE& s) {
     std::string line = "Maximum # of generations = ";
     append_real(line, s.MAX_GENERATIONS, 8, 3);
     console::write_line(line);
-    RESEED_FROM_CLOCK();
+    RESEED_FROM_CLOCK(console::poll_break);
 }
 
 // Members spread over 37 decades with random signs; the draws per member are

@@ -1,5 +1,6 @@
 #include "driver/params.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,10 +57,110 @@ REAL prompt_threshold(std::string_view prompt) {
     }
 }
 
-std::string out_of_range(const char* what, std::int32_t value, const char* range) {
-    char text[160];
-    std::snprintf(text, sizeof text, "gademo: %s %d is out of range (%s)", what, static_cast<int>(value), range);
+// An integer field of the command line, as its refusals name it.
+struct integer_field {
+    const char* what;
+    const char* range;
+};
+constexpr integer_field kCapacity{"carrying capacity K", "1..1000"};
+constexpr integer_field kErrorLevel{"error level E", "-32768..32767, not 0"};
+constexpr integer_field kExperiments{"number of experiments I", "-32768..32767; 1..100 when prompted"};
+
+// An argument longer than kQuotedAtMost bytes is quoted by its first kQuotedCut or so.
+constexpr std::size_t kQuotedAtMost = 40;
+constexpr std::size_t kQuotedCut = 24;
+
+// The length of the well-formed UTF-8 character at the start of text, 0 if none is.
+std::size_t utf8_character(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+// An argument in double quotes as it was typed, a long one cut (with its length said
+// after the quotes), bytes that are not text (DEL, broken UTF-8) shown as \xNN.
+std::string quoted(std::string_view text) {
+    const bool cut = text.size() > kQuotedAtMost;
+    std::string out = "\"";
+    std::size_t at = 0;
+    while (at < text.size() && (!cut || at < kQuotedCut)) {
+        const std::size_t length = utf8_character(text.substr(at));
+        if (length == 0 || text[at] == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[at]));
+            out += hex;
+            ++at;
+        } else {
+            out.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    if (!cut) return out + '"';
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) i += std::max<std::size_t>(1, utf8_character(text.substr(i)));
+    return out + "...\" (" + std::to_string(characters) + " characters)";
+}
+
+// Whether the text has the form of an integer (sign, then digits or "$" and hex digits)
+// even if it lies beyond 32 bits.
+bool integer_form(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    const bool hex = !text.empty() && text[0] == '$';
+    if (hex) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool hex_letter = (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        if (!digit && !(hex && hex_letter)) return false;
+    }
+    return true;
+}
+
+std::string refusal(const integer_field& field, std::string_view typed, const char* problem) {
+    return std::string("gademo: ") + field.what + " " + quoted(typed) + " " + problem + " (" + field.range + ")";
+}
+
+constexpr char kOutOfRange[] = "is out of range";
+constexpr char kNotWhole[] = "is not a whole number";
+
+std::string_view skip_leading_spaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return text;
+}
+
+// A given integer argument: its value, and why it cannot be used if it cannot. A whole
+// number outside 16 bits (also one beyond 32 bits) is out of range; anything else that
+// is not one number counts as 0, and is not a whole number. A missing argument is 0.
+struct integer_argument_value {
+    std::int32_t value = 0;
+    const char* problem = nullptr;
+};
+integer_argument_value check_integer(std::string_view typed) {
+    typed = skip_leading_spaces(typed);
+    if (typed.empty()) return {};
+    const std::optional<std::int32_t> parsed = parse_integer(typed);
+    if (!parsed) return {0, integer_form(typed) ? kOutOfRange : kNotWhole};
+    if (!fits_16_bits(*parsed)) return {0, kOutOfRange};
+    return {*parsed, nullptr};
 }
 
 }  // namespace
@@ -83,13 +184,6 @@ std::vector<std::string> split_command_line(int argc, const char* const* argv) {
     return runs;
 }
 
-namespace {
-std::string_view skip_leading_spaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    return text;
-}
-}  // namespace
-
 std::int32_t integer_argument(std::string_view text) { return parse_integer(skip_leading_spaces(text)).value_or(0); }
 
 WORKING real_argument(std::string_view text) { return parse_real(skip_leading_spaces(text)).value_or(0.0L); }
@@ -98,24 +192,28 @@ std::optional<std::string> PARAMS_FROM_ARGUMENTS(const std::vector<std::string>&
     auto argument = [&](std::size_t n) -> std::string_view {
         return n < arguments.size() ? std::string_view(arguments[n]) : std::string_view();
     };
-    // All seven conversions first, so that a real beyond the range stops the program with 205.
-    const std::int32_t k = integer_argument(argument(0));
+    // All real conversions first, so that a real beyond the range stops the program with 205.
     PARAMS.G = real_argument(argument(1));
-    const std::int32_t e = integer_argument(argument(2));
     PARAMS.M = real_argument(argument(3));
     PARAMS.C = real_argument(argument(4));
     PARAMS.T = real_argument(argument(5));
-    const std::int32_t i = integer_argument(argument(6));
 
-    if (!fits_16_bits(k)) return out_of_range("carrying capacity K", k, "1..1000");
-    if (!fits_16_bits(e)) return out_of_range("error level E", e, "-32768..32767, not 0");
-    if (!fits_16_bits(i)) return out_of_range("number of experiments I", i, "-32768..32767; 1..100 when prompted");
-    PARAMS.K = static_cast<std::int16_t>(k);
-    PARAMS.E = static_cast<std::int16_t>(e);
-    PARAMS.I = static_cast<std::int16_t>(i);
+    // Beyond 16 bits is refused whatever runs; I decides whether anything runs, so an I
+    // that is not a whole number is refused too. K and E matter only when experiments run.
+    const integer_argument_value k = check_integer(argument(0));
+    const integer_argument_value e = check_integer(argument(2));
+    const integer_argument_value i = check_integer(argument(6));
+    if (k.problem == kOutOfRange) return refusal(kCapacity, argument(0), kOutOfRange);
+    if (e.problem == kOutOfRange) return refusal(kErrorLevel, argument(2), kOutOfRange);
+    if (i.problem != nullptr) return refusal(kExperiments, argument(6), i.problem);
+    PARAMS.K = static_cast<std::int16_t>(k.value);
+    PARAMS.E = static_cast<std::int16_t>(e.value);
+    PARAMS.I = static_cast<std::int16_t>(i.value);
     if (PARAMS.I >= 1) {
-        if (k < 1 || k > 1000) return out_of_range("carrying capacity K", k, "1..1000");
-        if (e == 0) return out_of_range("error level E", e, "-32768..32767, not 0");
+        if (k.problem != nullptr) return refusal(kCapacity, argument(0), k.problem);
+        if (k.value < 1 || k.value > 1000) return refusal(kCapacity, argument(0), kOutOfRange);
+        if (e.problem != nullptr) return refusal(kErrorLevel, argument(2), e.problem);
+        if (e.value == 0) return refusal(kErrorLevel, argument(2), kOutOfRange);
     }
     return std::nullopt;
 }

@@ -2,31 +2,41 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "console/console.hpp"
 #include "driver/experiment.hpp"
 #include "numeric/number_text.hpp"
 #include "numeric/runtime_error.hpp"
+#include "records/lock.hpp"
 #include "records/lookup.hpp"
 #include "records/record.hpp"
 
 namespace {
 
+// Before a wait for the lock the console is flushed, so that what the run has shown so
+// far is visible; a break during the wait ends the program, as nothing is written yet.
+void while_waiting() {
+    console::flush();
+    console::poll_break();
+}
+
 file_layer system_layer() {
     return {
         [](const char* path, int flags, unsigned mode) { return ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)); },
-        [](int fd) { return ::flock(fd, LOCK_EX); },
+        [](int fd, const char* name) { return wait_for_lock(fd, lock_kind::exclusive, "gademo", name, while_waiting); },
         [](int fd) -> long long {
             struct stat st {};
             return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
         },
         [](int fd, long long offset) -> long long { return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET); },
         [](int fd, const void* data, unsigned long length) -> long { return ::write(fd, data, length); },
+        [](int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(length)); },
         [](int fd) { return ::close(fd); },
     };
 }
@@ -39,13 +49,13 @@ void append_capped(std::string& text, std::string_view piece) {
     if (text.size() > STRING_CAPACITY) text.resize(STRING_CAPACITY);
 }
 
-// Holds back the signals that would end the program between the two records.
+// Holds back the signals that would end the program while the pair is written.
 class held_signals {
 public:
     held_signals() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&set, sig);
+        for (int sig : HELD_SIGNALS) sigaddset(&set, sig);
         sigprocmask(SIG_BLOCK, &set, &previous_);
     }
     ~held_signals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -58,37 +68,60 @@ private:
 
 int fail_code(int fallback) { return errno != 0 ? errno : fallback; }
 
-// Opens the results file, creating "GARESULT.DAT" only when no name matches; never truncates.
-int open_results_file() {
+// Opens the results file, creating "GARESULT.DAT" only when the directory was listed
+// and no name matched; never truncates. Gives the name it opened.
+int open_results_file(std::string& name) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (const std::optional<std::string> name = find_results_file()) {
-            const int fd = layer.open(name->c_str(), O_RDWR, 0);
+        const results_lookup found = look_up_results_file();
+        if (found.name) {
+            name = *found.name;
+            const int fd = layer.open(name.c_str(), O_RDWR, 0);
             if (fd >= 0 || errno != ENOENT) return fd;
             continue;  // vanished since the search: look again
         }
-        const int fd = layer.open(RESULTS_CREATED_NAME, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (!found.complete) return -1;  // another spelling may stand there unseen
+        name = RESULTS_CREATED_NAME;
+        const int fd = layer.open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Waits for the exclusive lock; a break while waiting ends the program as usual,
-// since nothing has been written yet.
-int lock_results_file(int fd) {
-    for (;;) {
-        const int r = layer.lock(fd);
-        if (r == 0 || errno != EINTR) return r;
-        console::poll_break();
-    }
-}
+using RECORD_PAIR_ = std::array<std::uint8_t, 2 * RECORD_SIZE>;
 
-// Each record goes out in one write, so a failure is reported at the record it hit.
-void append_record(int fd, const OUT_REC_& record) {
+// Writes the pair after the last whole record and closes the file, with the signals
+// held; returns 0 or the code to stop with. A failed or short write cuts the file back
+// to where the pair began: the lock is held, so nobody else has written after it.
+int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_REC_& outcome) {
+    const held_signals held;
+    const long long size = layer.size(fd);
+    const long long start = size / static_cast<long long>(RECORD_SIZE) * static_cast<long long>(RECORD_SIZE);
+    if (size < 0 || layer.seek(fd, start) < 0) {
+        const int code = fail_code(103);
+        layer.close(fd);
+        return code;
+    }
+    s.FOM = static_cast<WORKING>(s.MAX_GENERATIONS) / static_cast<WORKING>(s.GENERATION_NUMBER);
+    parameters = make_record(parameter_text(s));
+    outcome = make_record(outcome_text(s));
+    RECORD_PAIR_ pair;
+    std::memcpy(pair.data(), parameters.data(), RECORD_SIZE);
+    std::memcpy(pair.data() + RECORD_SIZE, outcome.data(), RECORD_SIZE);
+
+    long written;
+    do {
+        errno = 0;
+        written = layer.write(fd, pair.data(), pair.size());
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<long>(pair.size())) {
+        const int code = written < 0 ? fail_code(101) : 101;
+        layer.truncate(fd, start);
+        layer.close(fd);
+        return code;
+    }
     errno = 0;
-    const long n = layer.write(fd, record.data(), record.size());
-    if (n < 0) RUNTIME_ERROR(fail_code(101));
-    if (static_cast<std::size_t>(n) < record.size()) RUNTIME_ERROR(101);
-    console::write_line(record_text(record));
+    if (layer.close(fd) != 0) return fail_code(101);
+    return 0;
 }
 
 }  // namespace
@@ -127,30 +160,18 @@ std::string outcome_text(const EXPERIMENT_STATE& s) {
     return text;
 }
 
-namespace {
-
-// From the lock to the close, signals and console failures wait, so that nothing ends
-// the program between the two records; they take effect once the file is closed.
-void append_locked(int fd, EXPERIMENT_STATE& s) {
-    const held_signals held;
-    console::begin_unsplit_step();
-    const long long size = layer.size(fd);
-    if (size < 0) RUNTIME_ERROR(fail_code(103));
-    const long long records = size / static_cast<long long>(RECORD_SIZE);
-    if (layer.seek(fd, records * static_cast<long long>(RECORD_SIZE)) < 0) RUNTIME_ERROR(fail_code(103));
-
-    s.FOM = static_cast<WORKING>(s.MAX_GENERATIONS) / static_cast<WORKING>(s.GENERATION_NUMBER);
-    append_record(fd, make_record(parameter_text(s)));
-    append_record(fd, make_record(outcome_text(s)));
-    if (layer.close(fd) != 0) RUNTIME_ERROR(fail_code(101));
-}
-
-}  // namespace
-
 void append_result_records(EXPERIMENT_STATE& s) {
-    const int fd = open_results_file();
+    std::string name;
+    const int fd = open_results_file(name);
     if (fd < 0) RUNTIME_ERROR(103);
-    if (lock_results_file(fd) != 0) RUNTIME_ERROR(fail_code(103));
-    append_locked(fd, s);
-    console::end_unsplit_step();
+    errno = 0;
+    if (layer.lock(fd, name.c_str()) != 0) {
+        const int code = fail_code(103);
+        layer.close(fd);
+        RUNTIME_ERROR(code);
+    }
+    OUT_REC_ parameters, outcome;
+    if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0) RUNTIME_ERROR(code);
+    console::write_line(record_text(parameters));
+    console::write_line(record_text(outcome));
 }

@@ -2,9 +2,16 @@
 // The results file: two 81-byte records appended per experiment and echoed to the console.
 //
 // The file is searched for in the current directory ignoring case, and created as
-// "GARESULT.DAT" only when no such name exists. The append holds an exclusive flock
-// (waiting for it if another run holds it); from the lock to the close, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ and console
-// write errors wait, and take effect once the file is closed.
+// "GARESULT.DAT" only when no such name exists; in a directory that cannot be listed
+// only the names "garesult.dat" and "GARESULT.DAT" are tried, and nothing is created.
+// The append holds an exclusive flock, waited for if another process holds it (the
+// console flushed first, a word on standard error after a second, a break ends the
+// wait). Both records go to the file in one write; a write that fails or falls short
+// cuts the file back to where the pair began. From positioning to the close the
+// signals that would end the program wait. The console echoes the pair only once it
+// is in the file and the file is closed, so a stalled console never holds the lock.
+#include <signal.h>
+
 #include <string>
 
 #include "records/lookup.hpp"
@@ -15,17 +22,24 @@ struct EXPERIMENT_STATE;
 std::string parameter_text(const EXPERIMENT_STATE& s);  // FOM must be set
 std::string outcome_text(const EXPERIMENT_STATE& s);
 
-// Appends both records of a finished experiment, each in one write, echoing each
-// after its write has succeeded.
+// Appends both records of a finished experiment in one write, then echoes them.
 void append_result_records(EXPERIMENT_STATE& s);
+
+// The signals held while the pair is positioned, written and the file closed: those a
+// user, a terminal, a shell or the system sends to end a program, and the timer signals
+// whose default is to end it. SIGKILL cannot be held; the single write leaves it no
+// moment between the two records.
+inline constexpr int HELD_SIGNALS[] = {SIGHUP, SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGPIPE,
+                                       SIGALRM, SIGTERM, SIGXFSZ, SIGVTALRM, SIGPROF};
 
 // The file operations, replaceable so that tests can make any one of them fail.
 struct file_layer {
     int (*open)(const char* path, int flags, unsigned mode);
-    int (*lock)(int fd);
+    int (*lock)(int fd, const char* name);  // waits for the exclusive lock
     long long (*size)(int fd);
     long long (*seek)(int fd, long long offset);
     long (*write)(int fd, const void* data, unsigned long length);
+    int (*truncate)(int fd, long long length);
     int (*close)(int fd);
 };
 file_layer system_file_layer();

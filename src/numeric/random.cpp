@@ -8,6 +8,10 @@ draw_observer random_detail::observer = nullptr;
 namespace {
 
 clock_source current_clock = local_time_of_day;
+sleep_source current_sleep = sleep_a_millisecond;
+
+bool has_previous = false;
+time_of_day previous{};
 
 }  // namespace
 
@@ -36,8 +40,22 @@ time_of_day local_time_of_day() {
 void set_clock_source(clock_source source) { current_clock = source; }
 void set_draw_observer(draw_observer o) { random_detail::observer = o; }
 
-void RESEED_FROM_CLOCK() {
-    const time_of_day t = current_clock();
+void sleep_a_millisecond() {
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);  // a signal cuts it short: the caller looks at it
+}
+void set_sleep_source(sleep_source source) { current_sleep = source; }
+void forget_previous_reading() { has_previous = false; }
+
+void RESEED_FROM_CLOCK(void (*after_sleep)()) {
+    time_of_day t = current_clock();
+    for (int sleeps = 0; has_previous && t == previous && sleeps < RESEED_WAIT_SLEEPS; ++sleeps) {
+        current_sleep();
+        if (after_sleep != nullptr) after_sleep();
+        t = current_clock();
+    }
+    previous = t;
+    has_previous = true;
     const auto low = static_cast<std::uint32_t>(t.hour * 256 + t.minute);
     const auto high = static_cast<std::uint32_t>(t.second * 256 + t.hundredths);
     RANDSEED = (high << 16) | (low & 0xFFFFu);

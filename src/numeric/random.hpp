@@ -14,15 +14,33 @@ std::uint16_t RANDOM_INT(std::uint16_t n);
 WORKING RANDOM_REAL();
 
 // Low 16 bits = hour * 256 + minute, high 16 bits = second * 256 + hundredths.
-void RESEED_FROM_CLOCK();
+//
+// Experiments that end within a hundredth of a second would start from the same seed:
+// so when the clock still reads what the previous call of this run read, the call
+// sleeps about a millisecond at a time until the reading moves on, calling
+// `after_sleep` (when given) after each sleep, where the program acts on a break. A
+// clock that stands still is taken as it is after RESEED_WAIT_SLEEPS sleeps (about
+// 30 ms), so a frozen clock gives the same seeds as without the wait.
+void RESEED_FROM_CLOCK(void (*after_sleep)() = nullptr);
+
+constexpr int RESEED_WAIT_SLEEPS = 30;
 
 struct time_of_day {
     int hour, minute, second, hundredths;
+    bool operator==(const time_of_day&) const = default;
 };
 // The clock behind RESEED_FROM_CLOCK: local time, hundredths truncated. Tests swap it.
 using clock_source = time_of_day (*)();
 time_of_day local_time_of_day();
 void set_clock_source(clock_source source);
+
+// The short sleep of the wait (about a millisecond, cut short by a signal). Tests swap it.
+using sleep_source = void (*)();
+void sleep_a_millisecond();
+void set_sleep_source(sleep_source source);
+
+// Forgets the reading of the previous call, as at the start of a run.
+void forget_previous_reading();
 
 // Sees every draw (its kind and bound) when set; tests use it to check draw orders.
 enum class draw_kind { integer, real };

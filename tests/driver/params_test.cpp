@@ -78,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RealArgument, testing::ValuesIn(kReals));
 struct FillCase {
     const char* why;
     const char* arguments;
-    const char* refused;  // the parameter the message names, or null when the values are taken
-    const char* value_and_range = "";
+    const char* refusal;  // the whole message, or null when the values are taken
 };
 const FillCase kFills[] = {
     {"the readme's run", "100 3.14159 100 0.9 0.5 0.95 3", nullptr},
@@ -88,35 +87,72 @@ const FillCase kFills[] = {
     {"negative error levels and odd thresholds are taken", "10 3.14 -7 5 -1 0 1", nullptr},
     {"a single argument runs nothing", "100", nullptr},
     {"nothing runs, so K and E do not matter", "0 3.14 0 0.9 0.5 0.95 0", nullptr},
+    {"nothing runs, so K and E need not be numbers", "1.5 3.14 x 0.9 0.5 0.95 0", nullptr},
     {"negative count runs nothing", "5000 3.14 0 0.9 0.5 0.95 -3", nullptr},
     {"16-bit ends are fine when nothing runs", "32767 3.14 -32768 0.9 0.5 0.95 -32768", nullptr},
-    {"capacity 0", "0 3.14 100 0.9 0.5 0.95 1", "carrying capacity", " 0 "},
-    {"capacity above 1000", "1001 3.14 100 0.9 0.5 0.95 1", "carrying capacity", " 1001 "},
-    {"negative capacity", "-5 3.14 100 0.9 0.5 0.95 1", "carrying capacity", " -5 "},
-    {"capacity that is not a number", "12abc 3.14 100 0.9 0.5 0.95 1", "carrying capacity", " 0 "},
-    {"capacity that would wrap to 1", "65537 3.14 100 0.9 0.5 0.95 1", "carrying capacity", " 65537 "},
-    {"error level 0", "100 3.14 0 0.9 0.5 0.95 1", "error level", " 0 "},
-    {"capacity beyond 16 bits although nothing runs", "40000 3.14 100 0.9 0.5 0.95 0", "carrying capacity",
-     " 40000 "},
-    {"error level beyond 16 bits although nothing runs", "100 3.14 -32769 0.9 0.5 0.95 0", "error level", " -32769 "},
-    {"count beyond 16 bits", "100 3.14 100 0.9 0.5 0.95 32768", "number of experiments", " 32768 "},
-    {"count below 16 bits", "100 3.14 100 0.9 0.5 0.95 -32769", "number of experiments", " -32769 "},
+    {"capacity 0", "0 3.14 100 0.9 0.5 0.95 1", "gademo: carrying capacity K \"0\" is out of range (1..1000)"},
+    {"capacity above 1000", "1001 3.14 100 0.9 0.5 0.95 1",
+     "gademo: carrying capacity K \"1001\" is out of range (1..1000)"},
+    {"negative capacity", "-5 3.14 100 0.9 0.5 0.95 1", "gademo: carrying capacity K \"-5\" is out of range (1..1000)"},
+    {"the capacity as typed, not its value", "$3E9 3.14 100 0.9 0.5 0.95 1",
+     "gademo: carrying capacity K \"$3E9\" is out of range (1..1000)"},
+    {"capacity that is not a number", "12abc 3.14 100 0.9 0.5 0.95 1",
+     "gademo: carrying capacity K \"12abc\" is not a whole number (1..1000)"},
+    {"capacity written as a real", "100.0 3 10 0.9 0.5 0.95 1",
+     "gademo: carrying capacity K \"100.0\" is not a whole number (1..1000)"},
+    {"capacity that would wrap to 1", "65537 3.14 100 0.9 0.5 0.95 1",
+     "gademo: carrying capacity K \"65537\" is out of range (1..1000)"},
+    {"capacity beyond 32 bits although nothing runs", "99999999999 3.14 100 0.9 0.5 0.95 0",
+     "gademo: carrying capacity K \"99999999999\" is out of range (1..1000)"},
+    {"capacity of nine hex digits", "$100000000 3.14 100 0.9 0.5 0.95 0",
+     "gademo: carrying capacity K \"$100000000\" is out of range (1..1000)"},
+    {"error level 0", "100 3.14 0 0.9 0.5 0.95 1", "gademo: error level E \"0\" is out of range (-32768..32767, not 0)"},
+    {"error level written as a real", "100 3 10.0 0.9 0.5 0.95 1",
+     "gademo: error level E \"10.0\" is not a whole number (-32768..32767, not 0)"},
+    {"capacity beyond 16 bits although nothing runs", "40000 3.14 100 0.9 0.5 0.95 0",
+     "gademo: carrying capacity K \"40000\" is out of range (1..1000)"},
+    {"error level beyond 16 bits although nothing runs", "100 3.14 -32769 0.9 0.5 0.95 0",
+     "gademo: error level E \"-32769\" is out of range (-32768..32767, not 0)"},
+    {"count beyond 16 bits", "100 3.14 100 0.9 0.5 0.95 32768",
+     "gademo: number of experiments I \"32768\" is out of range (-32768..32767; 1..100 when prompted)"},
+    {"count below 16 bits", "100 3.14 100 0.9 0.5 0.95 -32769",
+     "gademo: number of experiments I \"-32769\" is out of range (-32768..32767; 1..100 when prompted)"},
+    {"count beyond 32 bits", "100 3.14 100 0.9 0.5 0.95 2147483648",
+     "gademo: number of experiments I \"2147483648\" is out of range (-32768..32767; 1..100 when prompted)"},
+    {"count written as a real, which would run nothing", "100 3.14 100 0.9 0.5 0.95 3.0",
+     "gademo: number of experiments I \"3.0\" is not a whole number (-32768..32767; 1..100 when prompted)"},
+    {"count refused first: it decides what runs", "0 3.14 0 0.9 0.5 0.95 x",
+     "gademo: number of experiments I \"x\" is not a whole number (-32768..32767; 1..100 when prompted)"},
+    {"bytes that are not text are shown by their code", "1\x7f\xff\xc3\xa9 3.14 100 0.9 0.5 0.95 1",
+     "gademo: carrying capacity K \"1\\x7F\\xFF\xc3\xa9\" is not a whole number (1..1000)"},
 };
 class ParamsFromArguments : public testing::TestWithParam<FillCase> {};
-TEST_P(ParamsFromArguments, TakesTheValuesOrNamesTheOneThatCannotRun) {
+TEST_P(ParamsFromArguments, TakesTheValuesOrQuotesTheOneThatCannotRun) {
     const FillCase& c = GetParam();
     PARAMS = PARAM_REC_{};
     const std::optional<std::string> message = PARAMS_FROM_ARGUMENTS(words(c.arguments));
-    if (c.refused == nullptr) {
+    if (c.refusal == nullptr) {
         EXPECT_FALSE(message.has_value()) << *message;
-        return;
+    } else {
+        EXPECT_EQ(message, std::optional<std::string>(c.refusal));
     }
-    ASSERT_TRUE(message.has_value());
-    EXPECT_NE(message->find(c.refused), std::string::npos) << *message;
-    EXPECT_NE(message->find(c.value_and_range), std::string::npos) << *message;
-    EXPECT_EQ(message->find('\n'), std::string::npos) << *message;
 }
 INSTANTIATE_TEST_SUITE_P(Arguments, ParamsFromArguments, testing::ValuesIn(kFills));
+
+// A long argument is quoted by its beginning, with its length; a cut never splits a
+// character of more than one byte.
+TEST(ParamsFromArguments, QuotesALongArgumentInACutForm) {
+    const std::string digits(100000, '9');
+    EXPECT_EQ(PARAMS_FROM_ARGUMENTS({digits, "3", "10", "0.9", "0.5", "0.95", "1"}),
+              std::optional<std::string>("gademo: carrying capacity K \"" + std::string(24, '9') +
+                                         "...\" (100000 characters) is out of range (1..1000)"));
+    std::string accents;
+    for (int i = 0; i < 30; ++i) accents += "\xc3\xa9";  // 60 bytes, 2 per character
+    EXPECT_EQ(PARAMS_FROM_ARGUMENTS({"1", "3", "10", "0.9", "0.5", "0.95", "9" + accents}),
+              std::optional<std::string>("gademo: number of experiments I \"9" + accents.substr(0, 24) +
+                                         "...\" (31 characters) is not a whole number (-32768..32767; 1..100 when "
+                                         "prompted)"));
+}
 
 TEST(ParamsFromArguments, FillsEveryFieldInOrder) {
     PARAMS = PARAM_REC_{};

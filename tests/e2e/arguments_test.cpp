@@ -95,31 +95,41 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentBeyondRealRange, testing::ValuesIn(k
 
 struct BadParameterCase {
     const char* why;
-    const char* arguments;
-    const char* named;  // what the message must mention
-    const char* value;
+    std::vector<std::string> arguments;
+    const char* message;  // the one line on standard error
 };
 const BadParameterCase kBadParameters[] = {
-    {"no population", "0 3.14 100 0.9 0.5 0.95 1", "carrying capacity", "0"},
-    {"more members than the arrays hold", "1001 3.14 100 0.9 0.5 0.95 1", "carrying capacity", "1001"},
-    {"16-bit wrap would make it 1", "65537 3.14 100 0.9 0.5 0.95 1", "carrying capacity", "65537"},
-    {"not a number counts as 0", "12abc 3.14 100 0.9 0.5 0.95 1", "carrying capacity", "0"},
-    {"error level 0 is a divisor", "100 3.14 0 0.9 0.5 0.95 1", "error level", "0"},
-    {"error level beyond 16 bits", "100 3.14 40000 0.9 0.5 0.95 1", "error level", "40000"},
-    {"experiments beyond 16 bits", "100 3.14 100 0.9 0.5 0.95 40000", "experiments", "40000"},
-    {"beyond 16 bits even when nothing runs", "70000 3.14 100 0.9 0.5 0.95 0", "carrying capacity", "70000"},
+    {"no population", words("0 3.14 100 0.9 0.5 0.95 1"), "carrying capacity K \"0\" is out of range (1..1000)"},
+    {"more members than the arrays hold", words("1001 3.14 100 0.9 0.5 0.95 1"),
+     "carrying capacity K \"1001\" is out of range (1..1000)"},
+    {"16-bit wrap would make it 1", words("65537 3.14 100 0.9 0.5 0.95 1"),
+     "carrying capacity K \"65537\" is out of range (1..1000)"},
+    {"not a number", words("12abc 3.14 100 0.9 0.5 0.95 1"),
+     "carrying capacity K \"12abc\" is not a whole number (1..1000)"},
+    {"a capacity written as a real", words("100.0 3 10 0.9 0.5 0.95 1"),
+     "carrying capacity K \"100.0\" is not a whole number (1..1000)"},
+    {"error level 0 is a divisor", words("100 3.14 0 0.9 0.5 0.95 1"),
+     "error level E \"0\" is out of range (-32768..32767, not 0)"},
+    {"an error level written as a real", words("100 3 10.5 0.9 0.5 0.95 1"),
+     "error level E \"10.5\" is not a whole number (-32768..32767, not 0)"},
+    {"error level beyond 16 bits", words("100 3.14 40000 0.9 0.5 0.95 1"),
+     "error level E \"40000\" is out of range (-32768..32767, not 0)"},
+    {"experiments beyond 16 bits", words("100 3.14 100 0.9 0.5 0.95 40000"),
+     "number of experiments I \"40000\" is out of range (-32768..32767; 1..100 when prompted)"},
+    {"experiments written as a real", words("100 3 10 0.9 0.5 0.95 1.0"),
+     "number of experiments I \"1.0\" is not a whole number (-32768..32767; 1..100 when prompted)"},
+    {"beyond 16 bits even when nothing runs", words("70000 3.14 100 0.9 0.5 0.95 0"),
+     "carrying capacity K \"70000\" is out of range (1..1000)"},
+    {"a capacity of 100000 digits is quoted cut", {std::string(100000, '1'), "3", "10", "0.9", "0.5", "0.95", "1"},
+     "carrying capacity K \"111111111111111111111111...\" (100000 characters) is out of range (1..1000)"},
 };
 class BadParameter : public testing::TestWithParam<BadParameterCase> {};
-TEST_P(BadParameter, StopsWithStatus2AndOneLineNamingIt) {
+TEST_P(BadParameter, StopsWithStatus2AndOneLineQuotingIt) {
     gademo_run run;
-    run_gademo(run, words(GetParam().arguments));
+    run_gademo(run, GetParam().arguments);
     EXPECT_EQ(run.result.exit_code(), 2);
     EXPECT_EQ(run.result.out, "");
-    const std::string& err = run.result.err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_NE(err.find(GetParam().named), std::string::npos) << err;
-    EXPECT_NE(err.find(std::string(" ") + GetParam().value + " "), std::string::npos) << err;
+    EXPECT_EQ(run.result.err, std::string("gademo: ") + GetParam().message + "\n");
     EXPECT_TRUE(run.directory.entries().empty());
 }
 INSTANTIATE_TEST_SUITE_P(Arguments, BadParameter, testing::ValuesIn(kBadParameters));

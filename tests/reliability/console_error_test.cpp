@@ -91,7 +91,7 @@ TEST(BrokenPipe, IgnoredSigpipeGivesTheWriteError) {
 }
 
 // With standard output closed, the descriptor number 1 must not go to the results file:
-// the runtime error report flushed inside the records step would land in it.
+// the runtime error report of the records step would land in it.
 TEST(ClosedOutput, NeverReachesTheResultsFile) {
     scratch_directory dir;
     const std::string old(900, 'x');
@@ -105,11 +105,19 @@ TEST(ClosedOutput, NeverReachesTheResultsFile) {
     const child_result r = run_child(o);
     EXPECT_EQ(r.exit_code(), 101);
     EXPECT_EQ(r.err, "gademo: write error: Bad file descriptor\n");
-    const std::string after = read_file(dir.file("garesult.dat"));
-    ASSERT_EQ(after.size(), 1024u);
-    const results_content added = read_results(after.substr(891));
-    ASSERT_EQ(added.texts.size(), 1u);
-    EXPECT_EQ(added.texts[0].rfind("K:1000 ", 0), 0u);
+    // The pair would end beyond the limit: the file is cut back to where it began.
+    EXPECT_EQ(read_file(dir.file("garesult.dat")), old.substr(0, 891));
+}
+
+// A runtime error keeps its code when the console cannot take its report.
+TEST(UnwritableConsole, RuntimeErrorKeepsItsCode) {
+    scratch_directory dir;
+    child_options o = program_in(dir.path(), {"100", "1e39", "10", "0.9", "0.5", "0.95", "1"});
+    o.stdout_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const child_result r = run_child(o);
+    ::close(o.stdout_fd);
+    EXPECT_EQ(r.exit_code(), 205);
+    EXPECT_EQ(r.err, "gademo: write error: No space left on device\n");
 }
 
 // The one-shot answers write on their own and must fail the same way.

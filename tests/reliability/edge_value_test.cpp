@@ -124,32 +124,32 @@ std::vector<std::string> arguments_with(const argument_case& c) {
 
 const argument_case kArgumentCases[] = {
     // K: outside 16 bits, or outside 1..1000, stops the program before any experiment.
-    {0, "-32769", 2, "carrying capacity K -32769"},
-    {0, "-32768", 2, "carrying capacity K -32768"},
-    {0, "32767", 2, "carrying capacity K 32767"},
-    {0, "32768", 2, "carrying capacity K 32768"},
-    {0, "2147483647", 2, "carrying capacity K 2147483647"},
-    {0, "2147483648", 2, "carrying capacity K 0"},  // not a number: 0
-    {0, "$FFFFFFFF", 2, "carrying capacity K -1"},
-    {0, "$100000000", 2, "carrying capacity K 0"},
+    {0, "-32769", 2, "carrying capacity K \"-32769\" is out of range"},
+    {0, "-32768", 2, "carrying capacity K \"-32768\" is out of range"},
+    {0, "32767", 2, "carrying capacity K \"32767\" is out of range"},
+    {0, "32768", 2, "carrying capacity K \"32768\" is out of range"},
+    {0, "2147483647", 2, "carrying capacity K \"2147483647\" is out of range"},
+    {0, "2147483648", 2, "carrying capacity K \"2147483648\" is out of range"},
+    {0, "$FFFFFFFF", 2, "carrying capacity K \"$FFFFFFFF\" is out of range"},
+    {0, "$100000000", 2, "carrying capacity K \"$100000000\" is out of range"},
     // E: negative levels are taken as given; 0 and values outside 16 bits stop the program.
-    {2, "-32769", 2, "error level E -32769"},
+    {2, "-32769", 2, "error level E \"-32769\" is out of range"},
     {2, "-32768", 0, " E:-32768 "},
     {2, "32767", 0, " E:32767 "},
-    {2, "32768", 2, "error level E 32768"},
-    {2, "2147483647", 2, "error level E 2147483647"},
-    {2, "2147483648", 2, "error level E 0"},
+    {2, "32768", 2, "error level E \"32768\" is out of range"},
+    {2, "2147483647", 2, "error level E \"2147483647\" is out of range"},
+    {2, "2147483648", 2, "error level E \"2147483648\" is out of range"},
     {2, "$FFFFFFFF", 0, " E:-1 "},
-    {2, "$100000000", 2, "error level E 0"},
-    // I: nothing runs below 1; 32767 experiments all run.
-    {6, "-32769", 2, "number of experiments I -32769"},
+    {2, "$100000000", 2, "error level E \"$100000000\" is out of range"},
+    // I: nothing runs below 1; 32767 experiments all run; beyond 16 or 32 bits is refused.
+    {6, "-32769", 2, "number of experiments I \"-32769\" is out of range"},
     {6, "-32768", 0, nullptr},
     {6, "32767", 0, nullptr},
-    {6, "32768", 2, "number of experiments I 32768"},
-    {6, "2147483647", 2, "number of experiments I 2147483647"},
-    {6, "2147483648", 0, nullptr},
+    {6, "32768", 2, "number of experiments I \"32768\" is out of range"},
+    {6, "2147483647", 2, "number of experiments I \"2147483647\" is out of range"},
+    {6, "2147483648", 2, "number of experiments I \"2147483648\" is out of range"},
     {6, "$FFFFFFFF", 0, nullptr},
-    {6, "$100000000", 0, nullptr},
+    {6, "$100000000", 2, "number of experiments I \"$100000000\" is out of range"},
     // G: out-of-syntax values give 0; beyond the REAL range 205 before any experiment.
     {1, "1e-4998", 0, " G:  0.00000000 "},
     {1, "1e4998", 0, " G:  0.00000000 "},
@@ -168,7 +168,12 @@ TEST(EdgeValuesInArguments, EachHasItsDecidedResult) {
     for (const argument_case& c : kArgumentCases) {
         SCOPED_TRACE(std::to_string(c.position) + " " + c.value);
         scratch_directory dir;
-        const child_result r = run_child(program_in(dir.path(), arguments_with(c)));
+        // Each experiment waits for the next hundredth of a second before it seeds: the
+        // 32767 experiments run under a clock that goes a thousand times as fast.
+        child_options o = program_in(dir.path(), arguments_with(c));
+        o.arguments.insert(o.arguments.begin(), {"-f", "+0 x1000", o.binary});
+        o.binary = "faketime";
+        const child_result r = run_child(o);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code(), c.status) << r.out << r.err;
         const std::string& where = c.status == 2 ? r.err : r.out;

@@ -56,10 +56,12 @@ TEST(ResultsFileFaults, FullDeviceStopsWithTheSystemsCodeBeforeAnyEcho) {
     EXPECT_TRUE(echoed_records(r.out).empty()) << r.out;
 }
 
-// Under a 1024-byte size limit, as if the disk filled up at that offset.
+// Under a size limit, as if the disk filled up at that offset: the pair goes in whole or
+// not at all, and the file is cut back to where the pair began.
 struct size_limit_case {
     const char* name;
     std::size_t old_size;   // bytes of whole records and stray bytes already in the file
+    rlim_t limit;
     int status;             // 101 for a short write, else the system's code
     std::size_t echoed;     // records written whole and echoed before the fault
     std::size_t file_size;  // afterwards
@@ -67,13 +69,13 @@ struct size_limit_case {
 
 class ResultsFileSizeLimit : public testing::TestWithParam<size_limit_case> {};
 
-TEST_P(ResultsFileSizeLimit, ReportsTheFaultAtTheRecordItHit) {
+TEST_P(ResultsFileSizeLimit, KeepsWholePairsOnly) {
     const size_limit_case& c = GetParam();
     scratch_directory dir;
     std::string old(c.old_size, 'x');
-    write_file(dir.file("garesult.dat"), old);
+    if (c.old_size > 0) write_file(dir.file("garesult.dat"), old);
     child_options o = program_in(dir.path(), quick_run(3));
-    o.before_exec = [] { limit_file_size(1024); };
+    o.before_exec = [limit = c.limit] { limit_file_size(limit); };
     const child_result r = run_child(o);
     EXPECT_EQ(r.signal(), 0) << "ended by signal " << r.signal();
     EXPECT_EQ(r.exit_code(), c.status);
@@ -82,22 +84,27 @@ TEST_P(ResultsFileSizeLimit, ReportsTheFaultAtTheRecordItHit) {
     EXPECT_EQ(reported_code(r.out), code);
     const std::vector<std::string> echoed = echoed_records(r.out);
     EXPECT_EQ(echoed.size(), c.echoed) << r.out;
-    const std::string after = read_file(dir.file("garesult.dat"));
+    const std::string after = read_file(dir.file(c.old_size > 0 ? "garesult.dat" : "GARESULT.DAT"));
     EXPECT_EQ(after.size(), c.file_size);
     const std::size_t kept = c.old_size / RECORD_SIZE * RECORD_SIZE;
     EXPECT_EQ(after.substr(0, kept), old.substr(0, kept));
     EXPECT_EQ(read_results(after.substr(kept)).texts, echoed);
+    EXPECT_EQ(read_results(after.substr(kept)).tail, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultsFileSizeLimit,
     testing::Values(
-        // 12 records end at 972; the parameter record gets 52 of its 81 bytes.
-        size_limit_case{"ShortFirstRecord", 1000, 101, 0, 1024},
-        // The parameter record ends at 972; the outcome record is cut short.
-        size_limit_case{"ShortSecondRecord", 900, 101, 1, 1024},
+        // prlimit --fsize=100 in an empty directory: 100 of the pair's 162 bytes would fit.
+        size_limit_case{"FirstPairInAFreshFile", 0, 100, 101, 0, 0},
+        // 12 records end at 972; the parameter record would get 52 of its 81 bytes.
+        size_limit_case{"ShortFirstRecord", 1000, 1024, 101, 0, 972},
+        // The pair would begin at 891: its parameter record fits, its outcome record does not.
+        size_limit_case{"ShortSecondRecord", 900, 1024, 101, 0, 891},
+        // The first pair ends at 810, below the limit; the second one would end beyond it.
+        size_limit_case{"SecondPairShort", 700, 900, 101, 2, 810},
         // The next record would start beyond the limit: nothing can be written.
-        size_limit_case{"NoRoomAtAll", 1053, EFBIG, 0, 1053}),
+        size_limit_case{"NoRoomAtAll", 1053, 1024, EFBIG, 0, 1053}),
     [](const testing::TestParamInfo<size_limit_case>& info) { return std::string(info.param.name); });
 
 // The fail-the-Nth-operation harness: in a child process, the Nth call into the file
@@ -126,15 +133,16 @@ bool fails_now(const char* name) {
 file_layer faulty_layer() {
     return {
         [](const char* path, int flags, unsigned mode) { return fails_now("open") ? -1 : real_layer.open(path, flags, mode); },
-        [](int fd) { return fails_now("lock") ? -1 : real_layer.lock(fd); },
+        [](int fd, const char* name) { return fails_now("lock") ? -1 : real_layer.lock(fd, name); },
         [](int fd) { return fails_now("size") ? -1LL : real_layer.size(fd); },
         [](int fd, long long offset) { return fails_now("seek") ? -1LL : real_layer.seek(fd, offset); },
         [](int fd, const void* data, unsigned long length) -> long {
             if (!fails_now("write")) return real_layer.write(fd, data, length);
-            if (kind == fault_kind::short_write) return real_layer.write(fd, data, length / 2);
+            if (kind == fault_kind::short_write) return real_layer.write(fd, data, length / 2 + 7);
             errno = ENOSPC;
             return -1;
         },
+        [](int fd, long long length) { return fails_now("truncate") ? -1 : real_layer.truncate(fd, length); },
         [](int fd) {
             const bool fail = fails_now("close");
             const int r = real_layer.close(fd);
@@ -188,7 +196,9 @@ int expected_status(const std::string& operation) {
     return EIO;  // lock, size, seek and close report the system's code
 }
 
-TEST(ResultsFileFailNth, EveryOperationFailingInTurnLeavesWholeRecordsOnly) {
+// Only a failed close can leave its pair in the file: it was written whole, and without
+// the lock it cannot be taken back. It is not echoed, as the experiment failed.
+TEST(ResultsFileFailNth, EveryOperationFailingInTurnLeavesWholePairsOnly) {
     int cases = 0;
     for (fault_kind k : {fault_kind::error, fault_kind::short_write}) {
         for (int n = 1;; ++n) {
@@ -204,7 +214,17 @@ TEST(ResultsFileFailNth, EveryOperationFailingInTurnLeavesWholeRecordsOnly) {
             EXPECT_EQ(after.substr(0, RECORD_SIZE), old.substr(0, RECORD_SIZE));
             const results_content added = read_results(after.substr(RECORD_SIZE));
             EXPECT_EQ(added.invalid, 0u);
-            EXPECT_EQ(added.texts, echoed_records(run.result.out)) << "a record not in the file was echoed, or one in it was not";
+            std::vector<std::string> echoed = echoed_records(run.result.out);
+            if (run.failed_operation == "close") {
+                ASSERT_GE(added.texts.size(), 2u);
+                EXPECT_EQ(std::vector<std::string>(added.texts.begin(), added.texts.end() - 2), echoed);
+            } else {
+                EXPECT_EQ(added.texts, echoed) << "a record not in the file was echoed, or one in it was not";
+            }
+            EXPECT_EQ(added.texts.size() % 2, 0u) << "an orphan record";
+            if (!added.texts.empty()) {
+                EXPECT_EQ(added.tail, 0u) << "a part of a pair";
+            }
 
             if (run.failed_operation.empty()) {
                 EXPECT_EQ(run.result.exit_code(), 0);
