@@ -119,6 +119,7 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
 job_results read_job_results(const std::filesystem::path& folder) {
     job_results r;
     const std::optional<std::string> name = find_results_file(folder.c_str());
+    r.clean = !name;
     if (!name) return r;
     const std::string bytes = garesult::read_locked((folder / *name).string());
     const garesult::record_scan scan = garesult::scan_records(bytes);

@@ -35,7 +35,7 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes);
 struct job_results {
     std::string pairs;    // each whole experiment (parameter and outcome record), in file order
     int experiments = 0;  // how many
-    bool clean = false;   // a results file that holds nothing but those experiments
+    bool clean = false;   // nothing in the results file but those experiments (or no file)
 };
 // The results file of the folder, found as gademo finds it; none counts as empty.
 job_results read_job_results(const std::filesystem::path& folder);

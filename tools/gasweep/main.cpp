@@ -137,8 +137,8 @@ std::string how_it_ended(const job_end& e, const job_results& r, int experiments
     if (e.signal != 0) return "was killed by signal " + std::to_string(e.signal) + " (" + strsignal(e.signal) + ")";
     if (e.exit_status == 127) return "failed: exit status 127 (gademo not found there?)";
     if (e.exit_status != 0) return "failed: exit status " + std::to_string(e.exit_status);
-    return "ended, but its results file holds " + std::to_string(r.experiments) + (r.clean ? "" : " whole") +
-           " of its " + std::to_string(experiments) + " experiments";
+    return "ended, but its results file holds " + std::to_string(r.experiments) + " of its " +
+           std::to_string(experiments) + " experiments" + (r.clean ? "" : " and bytes that are not whole experiments");
 }
 
 // Gathers the experiments of every job into the folder's results file, in job order,

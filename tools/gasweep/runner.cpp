@@ -176,8 +176,10 @@ std::string job_command(bool distributed, bool keep_logs) {
     const std::string here = "exec \"$GASWEEP_GADEMO\"" + arguments + output;
     if (!distributed) return "cd jobs/{1} && " + here;
     // On other machines the job runs in a folder of its own under parallel's working
-    // folder, which --return copies back and --cleanup removes; ':' is this machine.
-    return "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && " + here +
+    // folder, which --return copies back and --cleanup removes. A job on this machine
+    // (':') runs in its folder here, and removes the empty working folder that parallel
+    // made for it, as exec leaves parallel no chance to.
+    return "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && rmdir -- \"$OLDPWD\" && " + here +
            "; else mkdir -p jobs/{1} && cd jobs/{1} && exec gademo" + arguments + output + "; fi";
 }
 
