@@ -221,12 +221,15 @@ TEST(GasweepCommandLine, NamesTheMissingPackageWhenParallelIsAbsentOrAnother) {
     EXPECT_NE(absent.err.find("GNU parallel is not installed: install the Debian package parallel"), std::string::npos)
         << absent.err;
     fs::create_directory(dir.path() / "bin");
-    write_file(dir.path() / "bin" / "parallel", "#!/bin/sh\necho 'parallel from elsewhere'\n");
+    write_file(dir.path() / "bin" / "parallel", "#!/bin/sh\necho 'parallel from elsewhere'\nexit 1\n");
     ::chmod(dir.file("bin/parallel").c_str(), 0755);
     const child_result other = run_child(sweep_in(dir.path(), {"-o", "s", "I=1"}, {"PATH=" + dir.file("bin")}));
     EXPECT_EQ(other.exit_code(), 2);
-    EXPECT_NE(other.err.find("is not GNU parallel"), std::string::npos) << other.err;
-    EXPECT_FALSE(fs::exists(dir.path() / "s"));
+    EXPECT_NE(other.err.find("is not GNU parallel, which gasweep needs: install the Debian package parallel (no job "
+                             "ran)"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT"));
 }
 
 TEST(GasweepFolder, RefusesAFolderThatHoldsOtherResultsOrIsInUse) {

@@ -158,6 +158,14 @@ std::size_t gather(const options& o, const std::vector<setting>& settings, std::
 
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
            const run_outcome* outcome) {
+    const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
+                                                      [](const job_end& e) { return e.started; });
+    if (none_started && !ran.empty() && outcome->interrupted_by == 0 && outcome->parallel_status != 0) {
+        const fs::path parallel = gnu_parallel();
+        if (!is_gnu_parallel(parallel))
+            throw usage_error(shown(parallel) + " is not GNU parallel, which gasweep needs: install the Debian package "
+                              "parallel (no job ran)");
+    }
     std::vector<job_results> results;
     const std::size_t done = gather(o, settings, results);
     std::size_t unfinished = 0;
@@ -193,7 +201,7 @@ int run(const options& o) {
     }
     run_request request;
     if (!o.slurm && !o.collect) {
-        request.parallel = gnu_parallel();
+        gnu_parallel();
         try {
             request.gademo = local_gademo();
         } catch (const usage_error&) {
@@ -203,6 +211,7 @@ int run(const options& o) {
     }
     fs::create_directories(o.out);
     const folder_lock lock(o.out);
+    request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     const std::vector<unsigned long long> jobs = jobs_to_run(o, settings, holds_sweep);
     prepare_folder(o, settings, jobs, holds_sweep);

@@ -164,10 +164,11 @@ std::filesystem::path local_gademo() {
 std::filesystem::path gnu_parallel() {
     const std::optional<std::filesystem::path> p = find_program("parallel");
     if (!p) throw usage_error("GNU parallel is not installed: install the Debian package parallel");
-    if (version_line(*p).rfind("GNU parallel", 0) != 0)
-        throw usage_error(printable(p->string()) +
-                          " is not GNU parallel: install the Debian package parallel, which gasweep needs");
     return *p;
+}
+
+bool is_gnu_parallel(const std::filesystem::path& parallel) {
+    return version_line(parallel).rfind("GNU parallel", 0) == 0;
 }
 
 std::string job_command(bool distributed, bool keep_logs) {
@@ -204,8 +205,12 @@ run_outcome run_jobs(const run_request& r) {
 
     std::vector<std::string> arguments = parallel_arguments(r);
     arguments.insert(arguments.begin(), "parallel");
-    std::vector<std::string> env = environment_with(
-        {{"GASWEEP_GADEMO", r.gademo.string()}, {"GASWEEP_FOLDER", std::filesystem::absolute(r.folder).string()}});
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"GASWEEP_GADEMO", r.gademo.string()}, {"GASWEEP_FOLDER", std::filesystem::absolute(r.folder).string()}};
+    // The job commands are plain POSIX shell; a small shell starts them fastest.
+    if (std::getenv("PARALLEL_SHELL") == nullptr && is_executable_file("/bin/sh"))
+        settings.emplace_back("PARALLEL_SHELL", "/bin/sh");
+    std::vector<std::string> env = environment_with(settings);
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(env);
 

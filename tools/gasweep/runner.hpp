@@ -18,8 +18,11 @@ std::optional<std::filesystem::path> find_program(const std::string& name);
 // executable, else gademo on PATH. Throws usage_error when there is none.
 std::filesystem::path local_gademo();
 
-// GNU parallel on PATH, checked to be GNU parallel. Throws usage_error otherwise.
+// parallel on PATH. Throws usage_error naming the package when there is none.
 std::filesystem::path gnu_parallel();
+// Whether that parallel says it is GNU parallel (asked only when it failed at once: the
+// question costs as much as starting parallel).
+bool is_gnu_parallel(const std::filesystem::path& parallel);
 
 struct run_request {
     std::filesystem::path folder;            // the sweep folder
