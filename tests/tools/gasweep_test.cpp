@@ -334,6 +334,35 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     EXPECT_NE(other.err.find("not those of the sweep in s"), std::string::npos) << other.err;
 }
 
+TEST(GasweepResume, RerunsJobsWhoseFoldersHoldHostileFilesWithoutFollowingThem) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"-o", "s", "K=10,20", "E=50,100", "I=2"};
+    ASSERT_EQ(run_child(sweep_in(dir.path(), grid)).exit_code(), 0);
+    const fs::path jobs = dir.path() / "s" / "jobs";
+    fs::remove(jobs / "0001" / "GARESULT.DAT");
+    ASSERT_EQ(::mkfifo((jobs / "0001" / "GARESULT.DAT").c_str(), 0644), 0);  // would block a reader
+    const std::string two = read_file(jobs / "0002" / "GARESULT.DAT");
+    write_file(jobs / "0002" / "GARESULT.DAT", two + two.substr(0, kPair));  // one experiment too many
+    fs::create_directory(dir.path() / "elsewhere");
+    write_file(dir.path() / "elsewhere" / "keep", "x");
+    fs::remove_all(jobs / "0003");
+    fs::create_directory_symlink(dir.path() / "elsewhere", jobs / "0003");
+    fs::remove(jobs / "0004" / "GARESULT.DAT");
+    fs::create_directory(jobs / "0004" / "garesult.dat");
+
+    child_options o = sweep_in(dir.path(), {"--resume", "-o", "s"});
+    const child_result r = run_child(o);
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
+    for (const char* job : {"0001", "0002", "0003", "0004"}) {
+        EXPECT_FALSE(fs::is_symlink(jobs / job)) << job;
+        EXPECT_EQ(read_file(jobs / job / "GARESULT.DAT").size(), 2 * kPair) << job;
+    }
+    EXPECT_EQ(dir.entries().size(), 2u);
+    EXPECT_EQ(read_file(dir.path() / "elsewhere" / "keep"), "x") << "the folder a link pointed to is left alone";
+}
+
 TEST(GasweepFailure, ReportsEachFailedJobAndRunsTheOthers) {
     REQUIRE_PARALLEL();
     const scratch_directory dir;

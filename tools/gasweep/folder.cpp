@@ -116,18 +116,24 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
-job_results read_job_results(const std::filesystem::path& folder) {
+job_results read_job_results(const std::filesystem::path& folder, int experiments) {
     job_results r;
     const std::optional<std::string> name = find_results_file(folder.c_str());
     r.clean = !name;
     if (!name) return r;
-    const std::string bytes = garesult::read_locked((folder / *name).string());
+    // A FIFO or a device would block or never end; a file longer than the job's
+    // experiments was not written by the job alone.
+    std::error_code error;
+    const std::filesystem::path path = folder / *name;
+    if (!std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) > static_cast<std::uintmax_t>(experiments) * 2 * RECORD_SIZE || error)
+        return r;
+    const std::string bytes = garesult::read_locked(path.string());
     const garesult::record_scan scan = garesult::scan_records(bytes);
     std::vector<garesult::problem> problems = scan.problems;
-    const std::vector<garesult::experiment> experiments = garesult::pair_records(scan.records, problems);
-    for (const garesult::experiment& e : experiments)
-        r.pairs.append(bytes, static_cast<std::size_t>(e.offset), 2 * RECORD_SIZE);
-    r.experiments = static_cast<int>(experiments.size());
+    const std::vector<garesult::experiment> pairs = garesult::pair_records(scan.records, problems);
+    for (const garesult::experiment& e : pairs) r.pairs.append(bytes, static_cast<std::size_t>(e.offset), 2 * RECORD_SIZE);
+    r.experiments = static_cast<int>(pairs.size());
     r.clean = problems.empty() && bytes.size() == r.pairs.size();
     return r;
 }

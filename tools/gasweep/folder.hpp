@@ -37,8 +37,10 @@ struct job_results {
     int experiments = 0;  // how many
     bool clean = false;   // nothing in the results file but those experiments (or no file)
 };
-// The results file of the folder, found as gademo finds it; none counts as empty.
-job_results read_job_results(const std::filesystem::path& folder);
+// The results file of the folder, found as gademo finds it; none counts as empty. A
+// results file that is not a regular file, or is longer than `experiments` pairs, is
+// not read (nothing in it counts).
+job_results read_job_results(const std::filesystem::path& folder, int experiments);
 
 // Done: the results file holds exactly its I experiments and nothing else.
 inline bool is_done(const job_results& r, int experiments) { return r.clean && r.experiments == experiments; }

@@ -106,8 +106,12 @@ fs::path job_folder(const options& o, unsigned long long job, std::size_t jobs) 
 std::vector<unsigned long long> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep) {
     std::vector<unsigned long long> jobs;
     for (unsigned long long j = 1; j <= settings.size(); ++j)
-        if (!holds_sweep || !is_done(read_job_results(job_folder(o, j, settings.size())), experiments_of(settings[j - 1])))
+        if (!holds_sweep) {
             jobs.push_back(j);
+        } else {
+            const int experiments = experiments_of(settings[j - 1]);
+            if (!is_done(read_job_results(job_folder(o, j, settings.size()), experiments), experiments)) jobs.push_back(j);
+        }
     return jobs;
 }
 
@@ -148,7 +152,7 @@ std::size_t gather(const options& o, const std::vector<setting>& settings, std::
     std::size_t done = 0;
     results.clear();
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
-        results.push_back(read_job_results(job_folder(o, j, settings.size())));
+        results.push_back(read_job_results(job_folder(o, j, settings.size()), experiments_of(settings[j - 1])));
         all += results.back().pairs;
         if (is_done(results.back(), experiments_of(settings[j - 1]))) ++done;
     }
@@ -282,7 +286,13 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : kTrouble;
     }
     try {
-        return run(o);
+        const int status = run(o);
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "gasweep: write error on standard output\n";
+            return std::max(status, kNotDone);
+        }
+        return status;
     } catch (const usage_error& e) {
         std::cerr << "gasweep: " << e.what() << '\n';
         return kTrouble;
