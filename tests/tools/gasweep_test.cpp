@@ -456,6 +456,10 @@ TEST(GasweepSlurm, WritesAnArrayScriptWhoseTasksRunEachJobOnce) {
     const child_result missing = run_child(sweep_in(dir.path(), {"--collect", "-o", "s"}));
     EXPECT_EQ(missing.exit_code(), 1);
     EXPECT_EQ(missing.out, "2 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_NE(missing.err.find("job 0004 (K=20 G=3.14159 E=100 M=0.9 C=0.5 T=0.95 I=2) is not done: its results file "
+                               "holds 0 of its 2 experiments"),
+              std::string::npos)
+        << missing.err;
     ASSERT_EQ(run_child(sweep_in(dir.path(), {"--slurm", "--resume", "-o", "s"})).exit_code(), 0);
     EXPECT_NE(read_file(dir.path() / "s" / "sweep.sbatch").find("\n#SBATCH --array=2,4\n"), std::string::npos);
 }

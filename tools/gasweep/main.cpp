@@ -145,21 +145,21 @@ std::string how_it_ended(const job_end& e, const job_results& r, int experiments
            std::to_string(experiments) + " experiments" + (r.clean ? "" : " and bytes that are not whole experiments");
 }
 
-// Gathers the experiments of every job into the folder's results file, in job order,
-// and says how many jobs are done.
-std::size_t gather(const options& o, const std::vector<setting>& settings, std::vector<job_results>& results) {
-    std::string all;
+// What each job's folder holds of its results, and how many jobs are done.
+std::size_t read_results(const options& o, const std::vector<setting>& settings, std::vector<job_results>& results) {
     std::size_t done = 0;
     results.clear();
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
-        results.push_back(read_job_results(job_folder(o, j, settings.size()), experiments_of(settings[j - 1])));
-        all += results.back().pairs;
-        if (is_done(results.back(), experiments_of(settings[j - 1]))) ++done;
+        const int experiments = experiments_of(settings[j - 1]);
+        results.push_back(read_job_results(job_folder(o, j, settings.size()), experiments));
+        if (is_done(results.back(), experiments)) ++done;
     }
-    replace_file(fs::path(o.out) / kGatheredResults, all);
     return done;
 }
 
+// Reports the jobs of this run that are not done, gathers the experiments of every job
+// into the folder's results file in job order, and gives the exit status. Without an
+// outcome (--collect, --slurm with nothing to run) every job not done is reported.
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
            const run_outcome* outcome) {
     const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
@@ -171,23 +171,39 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
                               "parallel (no job ran)");
     }
     std::vector<job_results> results;
-    const std::size_t done = gather(o, settings, results);
+    const std::size_t done = read_results(o, settings, results);
     std::size_t unfinished = 0;
-    for (std::size_t i = 0; i < ran.size(); ++i) {
-        const unsigned long long j = ran[i];
+    for (unsigned long long j = 1; j <= settings.size(); ++j) {
         const int experiments = experiments_of(settings[j - 1]);
-        if (is_done(results[j - 1], experiments)) continue;
-        const job_end e = outcome ? outcome->ends[i] : job_end{};
-        if (!e.started) {
-            ++unfinished;
+        const job_results& r = results[j - 1];
+        if (is_done(r, experiments)) continue;
+        const std::string job = "gasweep: job " + job_name(j, settings.size()) + " (" + describe(settings[j - 1]) + ") ";
+        if (!outcome) {
+            std::cerr << job << "is not done: its results file holds " << r.experiments << " of its " << experiments
+                      << " experiments" << (r.clean ? "" : " and bytes that are not whole experiments") << '\n';
             continue;
         }
-        std::cerr << "gasweep: job " << job_name(j, settings.size()) << " (" << describe(settings[j - 1]) << ") "
-                  << how_it_ended(e, results[j - 1], experiments) << '\n';
+        const auto at = std::find(ran.begin(), ran.end(), j);
+        if (at == ran.end()) continue;
+        const job_end& e = outcome->ends[static_cast<std::size_t>(at - ran.begin())];
+        if (e.started) std::cerr << job << how_it_ended(e, r, experiments) << '\n';
+        else ++unfinished;
     }
     if (unfinished > 0)
         std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
+
+    std::string all;
+    for (const job_results& r : results) all += r.pairs;
     const fs::path gathered = fs::path(o.out) / kGatheredResults;
+    try {
+        replace_file(gathered, all);
+    } catch (const std::system_error& e) {
+        // An older gathering would now mislead: it is made again by --collect.
+        std::error_code ignored;
+        fs::remove(gathered, ignored);
+        std::cerr << "gasweep: cannot gather the results: " << e.what() << '\n';
+        return outcome && outcome->interrupted_by != 0 ? 128 + outcome->interrupted_by : kNotDone;
+    }
     std::cout << done << " of " << settings.size() << " jobs done; their results are in " << shown(gathered) << '\n';
     if (done < settings.size())
         std::cerr << "gasweep: run again with --resume -o " << printable(shell_word(o.out))
