@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -387,6 +389,35 @@ TEST(GasweepFailure, ReportsEachFailedJobAndRunsTheOthers) {
     EXPECT_EQ(r.err.find("job 0001"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("run again with --resume -o s"), std::string::npos);
     EXPECT_EQ(r.out, "1 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 2 * kPair);
+}
+
+TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    // Job 2 hangs until it is stopped, after saying so with its process id.
+    const std::string fake = fake_gademo(dir,
+                                         "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60; fi\n"
+                                         "exec " GADEMO_BINARY " \"$@\"\n");
+    child_process sweep(sweep_in(dir.path(), {"-o", "s", "G=1,2", "I=1"}, {"GASWEEP_GADEMO=" + fake}));
+    const fs::path pid_file = dir.path() / "s" / "jobs" / "0002" / "pid";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(pid_file));
+    const pid_t hanging = std::stoi(read_file(pid_file));
+    sweep.send(SIGINT);
+    const child_result r = sweep.wait(std::chrono::seconds(20));
+    EXPECT_EQ(r.exit_code(), 130) << r.err;
+    EXPECT_NE(r.err.find("1 job did not run to the end"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/GARESULT.DAT\n");
+    while (::kill(hanging, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(::kill(hanging, 0), 0) << "the running job was stopped";
+
+    const child_result resumed = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(resumed.exit_code(), 0) << resumed.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002"}));
     EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 2 * kPair);
 }
 
