@@ -30,10 +30,13 @@ constexpr std::size_t kPair = 162;  // the two 81-byte records of one experiment
 
 const std::string kBuild = fs::path(GADEMO_BINARY).parent_path().string();
 
+// gasweep in the directory; GNU parallel keeps its files in a scratch home of its own.
 child_options sweep_in(const fs::path& dir, std::vector<std::string> arguments,
                        std::vector<std::string> environment = {}) {
+    static const scratch_directory parallel_home;
     child_options o = program_in(dir, std::move(arguments), GASWEEP_BINARY);
     o.environment = std::move(environment);
+    o.environment.push_back("PARALLEL_HOME=" + parallel_home.path().string());
     return o;
 }
 
