@@ -191,6 +191,7 @@ const RefusalCase kRefusals[] = {
     {{"--slurm", "--sshloginfile", "/dev/null"}, "excludes"},
     {{"--bogus"}, "--bogus"},
     {{"-o", ""}, "the sweep folder (-o) is empty"},
+    {{"-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},
 };
 
 TEST(GasweepCommandLine, RefusesBadArgumentsWithStatusTwoBeforeAnything) {
@@ -337,6 +338,11 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     const child_result other = run_child(sweep_in(dir.path(), {"--resume", "-o", "s", "K=10"}));
     EXPECT_EQ(other.exit_code(), 2);
     EXPECT_NE(other.err.find("not those of the sweep in s"), std::string::npos) << other.err;
+
+    fs::remove_all(jobs);
+    const child_result all = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(all.exit_code(), 0) << all.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
 }
 
 TEST(GasweepResume, RerunsJobsWhoseFoldersHoldHostileFilesWithoutFollowingThem) {

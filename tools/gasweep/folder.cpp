@@ -140,7 +140,7 @@ job_results read_job_results(const std::filesystem::path& folder, int experiment
 
 void empty_folder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
+    std::filesystem::create_directories(folder);
 }
 
 folder_lock::folder_lock(const std::filesystem::path& folder) {

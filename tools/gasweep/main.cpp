@@ -25,6 +25,9 @@ using namespace gasweep;
 constexpr int kNotDone = 1;
 constexpr int kTrouble = 2;
 
+// Set once the first job may have started: a failure before is a failure to start (2).
+bool jobs_may_run = false;
+
 struct options {
     std::vector<std::string> parameters;
     std::string out = "sweep";
@@ -258,6 +261,7 @@ int run(const options& o) {
     if (o.sshloginfile) request.sshloginfile = fs::path(*o.sshloginfile);
     request.keep_logs = o.keep_logs;
     request.progress_bar = ::isatty(2) == 1;
+    jobs_may_run = true;
     const run_outcome outcome = jobs.empty() ? run_outcome{} : run_jobs(request);
     return finish(o, settings, jobs, &outcome);
 }
@@ -314,6 +318,6 @@ int main(int argc, char** argv) {
         return kTrouble;
     } catch (const std::exception& e) {
         std::cerr << "gasweep: " << e.what() << '\n';
-        return kNotDone;
+        return jobs_may_run ? kNotDone : kTrouble;
     }
 }
