@@ -181,6 +181,7 @@ const RefusalCase kRefusals[] = {
     {{"G=1e3:2e3:1"}, "'1e3' is not a decimal number"},
     {{"G=1;touch x"}, "G value '1;touch\\x20x' holds a space or control character"},
     {{"G=1\tx"}, "G value '1\\x09x' holds a space"},
+    {{"G=1\xC2\x9B" "2"}, "G value '1\\xC2\\x9B2' holds a character outside printable ASCII"},
     {{"K=1:1000:1", "E=1,2"}, "the sweep has 2000 jobs, more than 1000: add --yes to run it"},
     {{"--yes", "K=1:1000:1", "E=1:1001:1"}, "the sweep has more than 1000000 jobs"},
     {{"--yes", "G=0:1e6:1"}, "'1e6' is not a decimal number"},

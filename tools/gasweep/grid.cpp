@@ -112,6 +112,21 @@ std::vector<std::string> expand_range(char name, std::string_view item, unsigned
     return values;
 }
 
+// Values are printable ASCII: a space or control character would split the argument
+// in gademo, and no number holds any other byte; so every file, message and progress
+// line that shows a value stays plain text.
+void check_characters(char name, std::string_view value) {
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 32)
+            throw usage_error(std::string(1, name) + " value " + quoted(value) +
+                              " holds a space or control character, which gademo would take as a separator");
+        if (b >= 127)
+            throw usage_error(std::string(1, name) + " value " + quoted(value) +
+                              " holds a character outside printable ASCII, which no number has");
+    }
+}
+
 void check_integer(char name, const std::string& value, long long low, long long high, const char* meaning) {
     const std::optional<long long> n = gademo_integer(value);
     if (!n || *n < low || *n > high)
@@ -171,10 +186,7 @@ bool is_real_parameter(std::size_t p) { return p == 1 || p == 3 || p == 4 || p =
 void check_value(std::size_t p, const std::string& value) {
     const char name = kParameterNames[p];
     if (value.empty()) throw usage_error(std::string(1, name) + " has an empty value");
-    for (const char c : value)
-        if (static_cast<unsigned char>(c) <= 32)
-            throw usage_error(std::string(1, name) + " value " + quoted(value) +
-                              " holds a space or control character, which gademo would take as a separator");
+    check_characters(name, value);
     if (name == 'K') check_integer(name, value, 1, 1000, "carrying capacity");
     if (name == 'E') check_integer(name, value, 1, 32767, "error level");
     if (name == 'I') check_integer(name, value, 1, 100, "number of experiments");
@@ -190,10 +202,7 @@ std::vector<std::string> expand_list(char name, std::string_view list, unsigned 
         const std::string_view item = list.substr(start, comma - start);
         if (item.empty())
             throw usage_error(std::string(1, name) + " list " + quoted(list) + " has an empty item");
-        for (const char c : item)
-            if (static_cast<unsigned char>(c) <= 32)
-                throw usage_error(std::string(1, name) + " value " + quoted(item) +
-                                  " holds a space or control character, which gademo would take as a separator");
+        check_characters(name, item);
         if (item.find(':') == std::string_view::npos) {
             values.emplace_back(item);
             ++total;
