@@ -22,7 +22,7 @@ sweep() {
     "$gasweep" -j "$slots" -o "$out" "${grid[@]}" > /dev/null
     end=$(date +%s.%N)
     awk -F'\t' 'NR > 1 { sum += $4; n++ } END { printf "%.3f\n", sum / n }' "$out/joblog" >> "$scratch/mean-$slots"
-    echo "$end - $start" | bc -l
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -36,5 +36,5 @@ many=$(median < "$scratch/many")
 printf 'jobs: 60 of %s s on average (-j 1), %s s (-j %s)\n' "$(median < "$scratch/mean-1")" \
     "$(median < "$scratch/mean-$cores")" "$cores"
 printf -- '-j 1: %.2f s   -j %s: %.2f s   (median of %s rounds)\n' "$one" "$cores" "$many" "$rounds"
-printf 'speedup: %.2f x   target: %.2f x (0.85 x %s)\n' "$(echo "$one / $many" | bc -l)" \
-    "$(echo "0.85 * $cores" | bc -l)" "$cores"
+awk -v one="$one" -v many="$many" -v n="$cores" \
+    'BEGIN { printf "speedup: %.2f x   target: %.2f x (0.85 x %d)\n", one / many, 0.85 * n, n }'
