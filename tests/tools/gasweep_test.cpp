@@ -192,7 +192,7 @@ const RefusalCase kRefusals[] = {
     {{"--slurm", "--sshloginfile", "/dev/null"}, "excludes"},
     {{"--bogus"}, "--bogus"},
     {{"-o", ""}, "the sweep folder (-o) is empty"},
-    {{"-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},
+    {{"--slurm", "-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},
 };
 
 TEST(GasweepCommandLine, RefusesBadArgumentsWithStatusTwoBeforeAnything) {
