@@ -234,6 +234,8 @@ int run(const options& o) {
     }
     fs::create_directories(o.out);
     const folder_lock lock(o.out);
+    // Another gasweep may have made or finished a sweep here since the first look.
+    if (check_folder(o) != holds_sweep) throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     const std::vector<unsigned long long> jobs = jobs_to_run(o, settings, holds_sweep);
