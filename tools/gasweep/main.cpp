@@ -78,8 +78,9 @@ std::vector<setting> settings_to_use(const options& o, bool holds_sweep) {
     return g.settings();
 }
 
-// Whether the folder holds a sweep; refuses one that holds results of something else.
-bool check_folder(const options& o) {
+// Whether the folder holds a sweep; refuses one that holds results of something else,
+// or that another gasweep works on (unless this one holds the lock).
+bool check_folder(const options& o, bool locked = false) {
     const fs::path dir = o.out;
     if (o.out.empty()) throw usage_error("the sweep folder (-o) is empty");
     std::error_code error;
@@ -89,6 +90,9 @@ bool check_folder(const options& o) {
         return false;
     }
     if (!fs::is_directory(st)) throw usage_error(shown(dir) + " is not a folder");
+    if (!locked) {
+        const folder_lock probe(dir);  // throws, naming the folder, while another holds it
+    }
     const bool holds_sweep = fs::exists(dir / kSettingsFile) || fs::exists(dir / kJobsFolder);
     if (holds_sweep && !fs::exists(dir / kSettingsFile))
         throw usage_error(shown(dir) + " holds a jobs folder but no " + kSettingsFile + "; choose another folder with -o");
@@ -235,7 +239,7 @@ int run(const options& o) {
     fs::create_directories(o.out);
     const folder_lock lock(o.out);
     // Another gasweep may have made or finished a sweep here since the first look.
-    if (check_folder(o) != holds_sweep) throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
+    if (check_folder(o, true) != holds_sweep) throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     const std::vector<unsigned long long> jobs = jobs_to_run(o, settings, holds_sweep);
