@@ -13,6 +13,7 @@ gasweep=$build/gasweep
 [ -x "$gasweep" ] || { echo "no $gasweep: build first (cmake --build $build)" >&2; exit 2; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+export PARALLEL_HOME=$scratch/parallel-home  # parallel's cache stays out of your home
 grid=(K=10 G=-3.14 E=5501:5560:1 I=1)
 
 # Wall time of one sweep in seconds; its jobs' mean run time goes to $scratch/mean.
