@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,13 @@ std::vector<std::string> lines_of(const std::string& text) {
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
+}
+
+// Field n (from 0) of a tab-separated line.
+std::string tab_field(const std::string& line, std::size_t n) {
+    std::size_t start = 0;
+    for (; n > 0; --n) start = line.find('\t', start) + 1;
+    return line.substr(start, line.find('\t', start) - start);
 }
 
 // The job names in the job log, in the order they ended.
@@ -293,6 +301,14 @@ TEST(GasweepRun, RunsOneJobPerSettingAndGathersTheResults) {
     }
     EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT"), gathered) << "every job's experiments, in job order";
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
+    // No two jobs start within the same hundredth of a second, so none reads the clock of another.
+    std::vector<double> starts;
+    for (const std::string& line : lines_of(read_file(dir.path() / "s" / "joblog")))
+        if (line.rfind("Seq", 0) != 0) starts.push_back(std::stod(tab_field(line, 2)));  // Starttime
+    std::sort(starts.begin(), starts.end());
+    ASSERT_EQ(starts.size(), 4u);
+    // (The log rounds each time to a millisecond.)
+    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 0.0089) << i;
 
     const child_result summary = run_child(program_in(dir.path(), {"--summary", "s"}, GARESULT_BINARY));
     const std::vector<std::string> rows = lines_of(summary.out);

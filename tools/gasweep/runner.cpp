@@ -185,7 +185,10 @@ std::string job_command(bool distributed, bool keep_logs) {
 }
 
 std::vector<std::string> parallel_arguments(const run_request& r) {
-    std::vector<std::string> a = {"--colsep", "\\t", "--joblog", kJobLog, "--delay", "0.01"};
+    // Job starts at least a hundredth of a second apart. parallel starts the next job
+    // as soon as 8 ms less than the delay have passed (as measured: --delay 0.01 gives
+    // gaps of 4 to 7 ms), so the delay asked for is 10 + 8 ms.
+    std::vector<std::string> a = {"--colsep", "\\t", "--joblog", kJobLog, "--delay", "0.018"};
     if (r.slots) a.insert(a.end(), {"--jobs", std::to_string(*r.slots)});
     if (r.progress_bar) a.push_back("--bar");
     const bool distributed = r.sshloginfile.has_value();
