@@ -1,0 +1,524 @@
+// gasweep: the grid it builds from lists and ranges, the command lines it refuses, and
+// whole sweeps through GNU parallel (dry run, results, resume, failed jobs, logs, values
+// that a shell would run), plus the Slurm array script run task by task with bash.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "gasweep/folder.hpp"
+#include "gasweep/grid.hpp"
+#include "gasweep/runner.hpp"
+#include "gasweep/slurm_script.hpp"
+#include "support/child_process.hpp"
+
+namespace fs = std::filesystem;
+using gasweep::expand_list;
+
+namespace {
+
+constexpr std::size_t kPair = 162;  // the two 81-byte records of one experiment
+
+const std::string kBuild = fs::path(GADEMO_BINARY).parent_path().string();
+
+// gasweep in the directory; GNU parallel keeps its files in a scratch home of its own.
+child_options sweep_in(const fs::path& dir, std::vector<std::string> arguments,
+                       std::vector<std::string> environment = {}) {
+    static const scratch_directory parallel_home;
+    child_options o = program_in(dir, std::move(arguments), GASWEEP_BINARY);
+    o.environment = std::move(environment);
+    o.environment.push_back("PARALLEL_HOME=" + parallel_home.path().string());
+    return o;
+}
+
+bool have_parallel() { return gasweep::find_program("parallel").has_value(); }
+
+#define REQUIRE_PARALLEL() \
+    if (!have_parallel()) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)"
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Field n (from 0) of a tab-separated line.
+std::string tab_field(const std::string& line, std::size_t n) {
+    std::size_t start = 0;
+    for (; n > 0; --n) start = line.find('\t', start) + 1;
+    return line.substr(start, line.find('\t', start) - start);
+}
+
+// The job names in the job log, in the order they ended.
+std::set<std::string> jobs_in_log(const fs::path& joblog) {
+    std::set<std::string> jobs;
+    for (const std::string& line : lines_of(read_file(joblog))) {
+        const std::size_t at = line.find("jobs/");
+        if (line.rfind("Seq", 0) != 0 && at != std::string::npos) jobs.insert(line.substr(at + 5, 4));
+    }
+    return jobs;
+}
+
+// A stand-in for gademo: a shell script with this body, made executable.
+std::string fake_gademo(const scratch_directory& dir, const std::string& body) {
+    const std::string path = dir.file("fake-gademo");
+    write_file(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+// ---- the grid -------------------------------------------------------------------
+
+struct ListCase {
+    const char* why;
+    char name;
+    const char* list;
+    std::vector<std::string> values;
+};
+
+const ListCase kLists[] = {
+    {"values as typed", 'K', "10,100,1000", {"10", "100", "1000"}},
+    {"gademo's own number forms pass untouched", 'E', "$64,+5,007", {"$64", "+5", "007"}},
+    {"a step that lands on TO includes it", 'M', "0.5:0.95:0.05",
+     {"0.5", "0.55", "0.6", "0.65", "0.7", "0.75", "0.8", "0.85", "0.9", "0.95"}},
+    {"a step that misses TO stops before it", 'M', "0.5:0.9:0.15", {"0.5", "0.65", "0.8"}},
+    {"through zero, without float noise", 'G', "-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
+    {"downward with a negative step", 'K', "100:10:-45", {"100", "55", "10"}},
+    {"FROM equal to TO gives one value", 'G', "3.14159:3.14159:1", {"3.14159"}},
+    {"values and ranges mixed", 'K', "1,10:30:10", {"1", "10", "20", "30"}},
+    {"trailing zeros of the finest step kept out", 'T', "0.1:0.3:0.10", {"0.1", "0.2", "0.3"}},
+};
+
+TEST(GasweepList, ExpandsValuesAndRanges) {
+    for (const ListCase& c : kLists) EXPECT_EQ(expand_list(c.name, c.list), c.values) << c.why;
+}
+
+TEST(GasweepGrid, VariesTheLastParameterFastestAndFillsInTheExample) {
+    std::array<std::optional<std::string>, 7> lists;
+    lists[0] = "10,20";
+    lists[2] = "50,100";
+    lists[6] = "3";
+    const gasweep::grid g = gasweep::build_grid(lists, false);
+    ASSERT_EQ(g.jobs(), 4u);
+    const std::vector<gasweep::setting> s = g.settings();
+    EXPECT_EQ(s[0], (gasweep::setting{"10", "3.14159", "50", "0.9", "0.5", "0.95", "3"}));
+    EXPECT_EQ(s[1], (gasweep::setting{"10", "3.14159", "100", "0.9", "0.5", "0.95", "3"}));
+    EXPECT_EQ(s[3], (gasweep::setting{"20", "3.14159", "100", "0.9", "0.5", "0.95", "3"}));
+    EXPECT_EQ(gasweep::build_grid({}, false).settings(),
+              (std::vector<gasweep::setting>{{"100", "3.14159", "100", "0.9", "0.5", "0.95", "10"}}));
+}
+
+TEST(GasweepNumbers, FollowGademosSyntax) {
+    using gasweep::gademo_integer;
+    EXPECT_EQ(gademo_integer("$3E8"), 1000);
+    EXPECT_EQ(gademo_integer("$FFFFFFFF"), -1) << "a 32-bit pattern";
+    EXPECT_EQ(gademo_integer("$000000001"), 1) << "leading zeros are not significant";
+    EXPECT_EQ(gademo_integer("$100000000"), std::nullopt) << "nine significant digits";
+    EXPECT_EQ(gademo_integer("2147483648"), std::nullopt);
+    EXPECT_EQ(gademo_integer("-2147483647"), -2147483647);
+    for (const char* no : {"", "+", "$", "1.5", "12abc", " 1"}) EXPECT_EQ(gademo_integer(no), std::nullopt) << no;
+    for (const char* yes : {"5.", ".5", ".", "-1e4998", "1E$10", "+.e1"}) EXPECT_TRUE(gasweep::gademo_real(yes)) << yes;
+    for (const char* no : {"E5", "1e4999", "12abc", "1,5", "-", "$(id)"}) EXPECT_FALSE(gasweep::gademo_real(no)) << no;
+}
+
+TEST(GasweepSettingsFile, ReadsBackWhatItWritesAndRefusesAnythingElse) {
+    const std::vector<gasweep::setting> s = {{"10", "$(id)", "50", "0.9", "0.5", "0.95", "3"},
+                                             {"20", "-1e3", "100", "0.9", "0.5", "0.95", "3"}};
+    const std::string text = gasweep::settings_text(s);
+    EXPECT_EQ(text, "job\tK\tG\tE\tM\tC\tT\tI\n0001\t10\t$(id)\t50\t0.9\t0.5\t0.95\t3\n"
+                    "0002\t20\t-1e3\t100\t0.9\t0.5\t0.95\t3\n");
+    EXPECT_EQ(gasweep::parse_settings(text), s);
+    for (const std::string& bad : {text.substr(0, text.size() - 1), text.substr(text.find('\n') + 1),
+                                  std::string("job\tK\tG\tE\tM\tC\tT\tI\n0002\t10\t1\t50\t0.9\t0.5\t0.95\t3\n"),
+                                  std::string("job\tK\tG\tE\tM\tC\tT\tI\n0001\t10\t1\t50\t0.9\t0.5\t0.95\n"),
+                                  std::string("job\tK\tG\tE\tM\tC\tT\tI\n0001\t0\t1\t50\t0.9\t0.5\t0.95\t3\n"),
+                                  std::string("job\tK\tG\tE\tM\tC\tT\tI\n")})
+        EXPECT_THROW(gasweep::parse_settings(bad), gasweep::usage_error) << bad;
+    EXPECT_EQ(gasweep::job_name(7, 12000), "00007") << "wide enough for the last job";
+}
+
+TEST(GasweepSlurmArray, NamesTheJobsAsRangesWithTheLimit) {
+    EXPECT_EQ(gasweep::array_indices({1, 2, 3, 4}, std::nullopt), "1-4");
+    EXPECT_EQ(gasweep::array_indices({1, 2, 3, 4}, 2), "1-4%2");
+    EXPECT_EQ(gasweep::array_indices({2, 5, 6, 7, 9}, std::nullopt), "2,5-7,9");
+}
+
+// ---- the command line -------------------------------------------------------------
+
+struct RefusalCase {
+    std::vector<std::string> arguments;
+    const char* message;  // a part of the message on standard error
+};
+
+const RefusalCase kRefusals[] = {
+    {{"X=1"}, "unknown parameter 'X=1'"},
+    {{"k=10"}, "unknown parameter 'k=10'"},
+    {{"K"}, "unknown parameter 'K'"},
+    {{"K=10", "K=20"}, "K is given twice"},
+    {{"K="}, "K= has no value"},
+    {{"K=10,,20"}, "K list '10,,20' has an empty item"},
+    {{"K=0"}, "K value '0' is not an integer in 1..1000"},
+    {{"K=1001"}, "K value '1001' is not an integer in 1..1000"},
+    {{"K=abc"}, "K value 'abc'"},
+    {{"K=1.5"}, "K value '1.5'"},
+    {{"K=$FFFFFFFF"}, "K value '$FFFFFFFF'"},
+    {{"K=10:20:2.5"}, "K value '12.5'"},
+    {{"E=0"}, "E value '0' is not an integer in 1..32767"},
+    {{"E=32768"}, "E value '32768'"},
+    {{"I=0"}, "I value '0' is not an integer in 1..100"},
+    {{"I=101"}, "I value '101'"},
+    {{"I=1,2"}, "I takes one number, not '1,2'"},
+    {{"I=1:3:1"}, "I takes one number"},
+    {{"M=0.1:0.5"}, "M range '0.1:0.5': a range is FROM:TO:STEP"},
+    {{"M=0.1:0.5:0.1:1"}, "a range is FROM:TO:STEP"},
+    {{"M=0.5:0.1:0.1"}, "the step leads away from TO"},
+    {{"M=0:1:0"}, "the step is 0"},
+    {{"M=a:1:0.1"}, "'a' is not a decimal number"},
+    {{"G=1e3:2e3:1"}, "'1e3' is not a decimal number"},
+    {{"G=1;touch x"}, "G value '1;touch\\x20x' holds a space or control character"},
+    {{"G=1\tx"}, "G value '1\\x09x' holds a space"},
+    {{"G=1\xC2\x9B" "2"}, "G value '1\\xC2\\x9B2' holds a character outside printable ASCII"},
+    {{"K=1:1000:1", "E=1,2"}, "the sweep has 2000 jobs, more than 1000: add --yes to run it"},
+    {{"--yes", "K=1:1000:1", "E=1:1001:1"}, "the sweep has more than 1000000 jobs"},
+    {{"--yes", "G=0:1e6:1"}, "'1e6' is not a decimal number"},
+    {{"--yes", "G=0:1000000:0.000001"}, "the sweep has more than 1000000 jobs"},
+    {{"-j", "0"}, "--jobs"},
+    {{"-j", "x"}, "--jobs"},
+    {{"--sshloginfile", "no-such-file"}, "no-such-file"},
+    {{"--slurm", "--sshloginfile", "/dev/null"}, "excludes"},
+    {{"--bogus"}, "--bogus"},
+    {{"-o", ""}, "the sweep folder (-o) is empty"},
+    {{"--slurm", "-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},
+};
+
+TEST(GasweepCommandLine, RefusesBadArgumentsWithStatusTwoBeforeAnything) {
+    for (const RefusalCase& c : kRefusals) {
+        const scratch_directory dir;
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "-o") == arguments.end())
+            arguments.insert(arguments.begin(), {"-o", "s"});
+        const child_result r = run_child(sweep_in(dir.path(), arguments));
+        const std::string what = c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : "");
+        EXPECT_EQ(r.exit_code(), 2) << what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_TRUE(fs::is_empty(dir.path())) << what << ": nothing is made";
+    }
+}
+
+TEST(GasweepCommandLine, AnswersHelpAndVersion) {
+    const scratch_directory dir;
+    const child_result help = run_child(sweep_in(dir.path(), {"--help"}));
+    EXPECT_EQ(help.exit_code(), 0);
+    for (const char* part : {"--sshloginfile", "--resume", "--slurm", "--dry-run", "--keep-logs", "--yes", "FROM:TO:STEP"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    const child_result version = run_child(sweep_in(dir.path(), {"--version"}));
+    EXPECT_EQ(version.exit_code(), 0);
+    EXPECT_EQ(version.out, "gasweep " GADEMO_PROJECT_VERSION "\n");
+}
+
+TEST(GasweepCommandLine, NamesTheMissingPackageWhenParallelIsAbsentOrAnother) {
+    const scratch_directory dir;
+    const child_result absent = run_child(sweep_in(dir.path(), {"-o", "s", "I=1"}, {"PATH=" + dir.file("bin")}));
+    EXPECT_EQ(absent.exit_code(), 2);
+    EXPECT_NE(absent.err.find("GNU parallel is not installed: install the Debian package parallel"), std::string::npos)
+        << absent.err;
+    fs::create_directory(dir.path() / "bin");
+    write_file(dir.path() / "bin" / "parallel", "#!/bin/sh\necho 'parallel from elsewhere'\nexit 1\n");
+    ::chmod(dir.file("bin/parallel").c_str(), 0755);
+    const child_result other = run_child(sweep_in(dir.path(), {"-o", "s", "I=1"}, {"PATH=" + dir.file("bin")}));
+    EXPECT_EQ(other.exit_code(), 2);
+    EXPECT_NE(other.err.find("is not GNU parallel, which gasweep needs: install the Debian package parallel (no job "
+                             "ran)"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT"));
+}
+
+TEST(GasweepFolder, RefusesAFolderThatHoldsOtherResultsOrIsInUse) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    fs::create_directory(dir.path() / "s");
+    write_file(dir.path() / "s" / "garesult.dat", "");
+    const child_result foreign = run_child(sweep_in(dir.path(), {"-o", "s", "I=1"}));
+    EXPECT_EQ(foreign.exit_code(), 2);
+    EXPECT_NE(foreign.err.find("holds a results file that is not a sweep's"), std::string::npos) << foreign.err;
+
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "t", "I=1"})).exit_code(), 0);
+    const int held = ::open(dir.file("t").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    fs::remove(dir.path() / "t" / "jobs" / "0001" / "GARESULT.DAT");
+    const child_result busy = run_child(sweep_in(dir.path(), {"--resume", "-o", "t"}));
+    ::close(held);
+    EXPECT_EQ(busy.exit_code(), 2);
+    EXPECT_NE(busy.err.find("t is in use by another gasweep or its jobs"), std::string::npos) << busy.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "t" / "jobs" / "0001" / "GARESULT.DAT")) << "nothing ran";
+}
+
+// ---- whole sweeps -------------------------------------------------------------------
+
+TEST(GasweepDryRun, PrintsTheJobsAndMakesNothing) {
+    const scratch_directory dir;
+    const child_result r = run_child(sweep_in(dir.path(), {"--dry-run", "-o", "s", "K=10,20", "G=$(id)", "I=2"}));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.out,
+              "jobs/0001: gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0002: gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "2 of 2 jobs would run in s\n");
+    EXPECT_NE(r.err.find("warning: G value '$(id)' is not a number to gademo"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(GasweepRun, RunsOneJobPerSettingAndGathersTheResults) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const child_result r = run_child(sweep_in(dir.path(), {"-o", "s", "-j", "4", "K=10,20", "E=50,100", "I=3"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(read_file(dir.path() / "s" / "settings.tsv"),
+              "job\tK\tG\tE\tM\tC\tT\tI\n"
+              "0001\t10\t3.14159\t50\t0.9\t0.5\t0.95\t3\n0002\t10\t3.14159\t100\t0.9\t0.5\t0.95\t3\n"
+              "0003\t20\t3.14159\t50\t0.9\t0.5\t0.95\t3\n0004\t20\t3.14159\t100\t0.9\t0.5\t0.95\t3\n");
+    std::string gathered;
+    for (const char* job : {"0001", "0002", "0003", "0004"}) {
+        const fs::path folder = dir.path() / "s" / "jobs" / job;
+        EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "GARESULT.DAT") << job;
+        const std::string results = read_file(folder / "GARESULT.DAT");
+        EXPECT_EQ(results.size(), 3 * kPair) << job;
+        gathered += results;
+    }
+    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT"), gathered) << "every job's experiments, in job order";
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
+    // No two jobs start within the same hundredth of a second, so none reads the clock of another.
+    std::vector<double> starts;
+    for (const std::string& line : lines_of(read_file(dir.path() / "s" / "joblog")))
+        if (line.rfind("Seq", 0) != 0) starts.push_back(std::stod(tab_field(line, 2)));  // Starttime
+    std::sort(starts.begin(), starts.end());
+    ASSERT_EQ(starts.size(), 4u);
+    // (The log rounds each time to a millisecond.)
+    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 0.0089) << i;
+
+    const child_result summary = run_child(program_in(dir.path(), {"--summary", "s"}, GARESULT_BINARY));
+    const std::vector<std::string> rows = lines_of(summary.out);
+    ASSERT_EQ(rows.size(), 5u) << summary.out;
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 11), "          3") << rows[i];
+    EXPECT_NE(rows[4].find("K:20 G:  3.14159000 E:100 "), std::string::npos) << rows[4];
+}
+
+TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"-o", "s", "K=10,20", "E=50,100", "I=2"};
+    ASSERT_EQ(run_child(sweep_in(dir.path(), grid)).exit_code(), 0);
+    const fs::path jobs = dir.path() / "s" / "jobs";
+    const std::string first = read_file(jobs / "0001" / "GARESULT.DAT");
+    const std::string fourth = read_file(jobs / "0004" / "GARESULT.DAT");
+    fs::remove(jobs / "0003" / "GARESULT.DAT");
+    fs::resize_file(jobs / "0002" / "GARESULT.DAT", kPair + 40);  // a partial record
+    write_file(jobs / "0002" / "left-over", "x");
+
+    const child_result again = run_child(sweep_in(dir.path(), grid));
+    EXPECT_EQ(again.exit_code(), 2);
+    EXPECT_NE(again.err.find("s already holds a sweep: add --resume"), std::string::npos) << again.err;
+
+    std::vector<std::string> resume = grid;
+    resume.insert(resume.begin(), "--resume");
+    const child_result dry = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
+    EXPECT_EQ(dry.out,
+              "jobs/0002: gademo 10 3.14159 100 0.9 0.5 0.95 2\njobs/0003: gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+              "2 of 4 jobs would run in s\n");
+    const child_result r = run_child(sweep_in(dir.path(), resume));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002", "0003"}));
+    EXPECT_FALSE(fs::exists(jobs / "0002" / "left-over")) << "a job starts again from an empty folder";
+    EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT").size(), 2 * kPair);
+    EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first) << "a done job never runs twice";
+    EXPECT_EQ(read_file(jobs / "0004" / "GARESULT.DAT"), fourth);
+    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 4 * 2 * kPair);
+
+    const child_result done = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(done.exit_code(), 0) << done.err;
+    EXPECT_EQ(done.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002", "0003"})) << "nothing ran";
+    const child_result other = run_child(sweep_in(dir.path(), {"--resume", "-o", "s", "K=10"}));
+    EXPECT_EQ(other.exit_code(), 2);
+    EXPECT_NE(other.err.find("not those of the sweep in s"), std::string::npos) << other.err;
+
+    fs::remove_all(jobs);
+    const child_result all = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(all.exit_code(), 0) << all.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
+}
+
+TEST(GasweepResume, RerunsJobsWhoseFoldersHoldHostileFilesWithoutFollowingThem) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"-o", "s", "K=10,20", "E=50,100", "I=2"};
+    ASSERT_EQ(run_child(sweep_in(dir.path(), grid)).exit_code(), 0);
+    const fs::path jobs = dir.path() / "s" / "jobs";
+    fs::remove(jobs / "0001" / "GARESULT.DAT");
+    ASSERT_EQ(::mkfifo((jobs / "0001" / "GARESULT.DAT").c_str(), 0644), 0);  // would block a reader
+    const std::string two = read_file(jobs / "0002" / "GARESULT.DAT");
+    write_file(jobs / "0002" / "GARESULT.DAT", two + two.substr(0, kPair));  // one experiment too many
+    fs::create_directory(dir.path() / "elsewhere");
+    write_file(dir.path() / "elsewhere" / "keep", "x");
+    fs::remove_all(jobs / "0003");
+    fs::create_directory_symlink(dir.path() / "elsewhere", jobs / "0003");
+    fs::remove(jobs / "0004" / "GARESULT.DAT");
+    fs::create_directory(jobs / "0004" / "garesult.dat");
+
+    child_options o = sweep_in(dir.path(), {"--resume", "-o", "s"});
+    const child_result r = run_child(o);
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
+    for (const char* job : {"0001", "0002", "0003", "0004"}) {
+        EXPECT_FALSE(fs::is_symlink(jobs / job)) << job;
+        EXPECT_EQ(read_file(jobs / job / "GARESULT.DAT").size(), 2 * kPair) << job;
+    }
+    EXPECT_EQ(dir.entries().size(), 2u);
+    EXPECT_EQ(read_file(dir.path() / "elsewhere" / "keep"), "x") << "the folder a link pointed to is left alone";
+}
+
+TEST(GasweepFailure, ReportsEachFailedJobAndRunsTheOthers) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    // Job 2 is killed by a signal, job 3 ends well without results, job 4 is refused by
+    // gademo itself (a goal beyond the 48-bit format: runtime error 205).
+    const std::string fake = fake_gademo(dir,
+                                         "case \"$2\" in 2) kill -KILL $$ ;; 3) exit 0 ;; esac\n"
+                                         "exec " GADEMO_BINARY " \"$@\"\n");
+    const child_result r =
+        run_child(sweep_in(dir.path(), {"-o", "s", "G=1,2,3,1.8e38", "I=2"}, {"GASWEEP_GADEMO=" + fake}));
+    EXPECT_EQ(r.exit_code(), 1);
+    EXPECT_NE(r.err.find("job 0002 (K=100 G=2 E=100 M=0.9 C=0.5 T=0.95 I=2) was killed by signal 9"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("job 0003 (K=100 G=3 E=100 M=0.9 C=0.5 T=0.95 I=2) ended, but its results file holds 0 of "
+                         "its 2 experiments"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("job 0004 (K=100 G=1.8e38 E=100 M=0.9 C=0.5 T=0.95 I=2) failed: exit status 205"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("job 0001"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("run again with --resume -o s"), std::string::npos);
+    EXPECT_EQ(r.out, "1 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 2 * kPair);
+}
+
+TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    // Job 2 hangs until it is stopped, after saying so with its process id.
+    const std::string fake = fake_gademo(dir,
+                                         "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60; fi\n"
+                                         "exec " GADEMO_BINARY " \"$@\"\n");
+    child_process sweep(sweep_in(dir.path(), {"-o", "s", "G=1,2", "I=1"}, {"GASWEEP_GADEMO=" + fake}));
+    const fs::path pid_file = dir.path() / "s" / "jobs" / "0002" / "pid";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(pid_file));
+    const pid_t hanging = std::stoi(read_file(pid_file));
+    sweep.send(SIGINT);
+    const child_result r = sweep.wait(std::chrono::seconds(20));
+    EXPECT_EQ(r.exit_code(), 130) << r.err;
+    EXPECT_NE(r.err.find("1 job did not run to the end"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/GARESULT.DAT\n");
+    while (::kill(hanging, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(::kill(hanging, 0), 0) << "the running job was stopped";
+
+    const child_result resumed = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(resumed.exit_code(), 0) << resumed.err;
+    EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002"}));
+    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 2 * kPair);
+}
+
+TEST(GasweepSafety, PassesValuesThatAShellWouldRunAsPlainArguments) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    // Each value reaches gademo as one argument, byte for byte; none runs a command.
+    const std::string fake = fake_gademo(dir, "printf '%s\\n' \"$2\" > argument\nexec " GADEMO_BINARY " \"$@\"\n");
+    const std::vector<std::string> values = {"$(touch${IFS}pwned1)", ";touch${IFS}pwned2", "`touch${IFS}pwned3`",
+                                             "'\"\\|>pwned4", "&&touch${IFS}pwned5", "*", "~", "{1}", "$GASWEEP_FOLDER"};
+    std::string list;
+    for (const std::string& v : values) list += (list.empty() ? "" : ",") + v;
+    const child_result r = run_child(sweep_in(dir.path(), {"-o", "s", "G=" + list, "I=1"}, {"GASWEEP_GADEMO=" + fake}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const fs::path folder = dir.path() / "s" / "jobs" / gasweep::job_name(j + 1, values.size());
+        EXPECT_EQ(read_file(folder / "argument"), values[j] + "\n");
+        EXPECT_NE(read_file(folder / "GARESULT.DAT").find("G:  0.00000000"), std::string::npos) << "read as 0";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("pwned"), std::string::npos) << entry.path();
+}
+
+TEST(GasweepLogs, KeepsEachJobsConsoleOutputOnlyWhenAsked) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "kept", "--keep-logs", "K=10,20", "I=2"})).exit_code(), 0);
+    for (const char* job : {"0001", "0002"}) {
+        const std::string log = read_file(dir.path() / "kept" / "jobs" / job / "console.log");
+        EXPECT_EQ(log.rfind("Maximum # of generations = ", 0), 0u) << job;
+        EXPECT_NE(log.find("\r\nK:" + std::string(job[3] == '1' ? "10" : "20") + " G:  3.14159000 E:100"),
+                  std::string::npos)
+            << job;
+    }
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "plain", "K=10", "I=1"})).exit_code(), 0);
+    EXPECT_EQ(fs::directory_iterator(dir.path() / "plain" / "jobs" / "0001")->path().filename(), "GARESULT.DAT");
+}
+
+// Where Slurm cannot run, the array script still runs: each task by bash with its
+// SLURM_ARRAY_TASK_ID, from the sweep folder.
+TEST(GasweepSlurm, WritesAnArrayScriptWhoseTasksRunEachJobOnce) {
+    const scratch_directory dir;
+    const child_result r = run_child(sweep_in(dir.path(), {"--slurm", "-j", "2", "-o", "s", "K=10,20", "E=50,100", "I=2"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.out, "sbatch --chdir=s s/sweep.sbatch\n");
+    const std::string script = read_file(dir.path() / "s" / "sweep.sbatch");
+    EXPECT_NE(script.find("\n#SBATCH --array=1-4%2\n"), std::string::npos) << script;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "s" / "jobs" / "0004"));
+    EXPECT_FALSE(fs::exists(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT")) << "nothing runs";
+
+    for (const char* task : {"1", "2", "3", "4", "3"}) {
+        child_options o = program_in(dir.path() / "s", {"sweep.sbatch"}, "bash");
+        o.environment = {std::string("SLURM_ARRAY_TASK_ID=") + task, "PATH=" + kBuild + ":/usr/bin:/bin"};
+        const child_result t = run_child(o);
+        EXPECT_EQ(t.exit_code(), 0) << task << t.err;
+    }
+    child_options stray = program_in(dir.path() / "s", {"sweep.sbatch"}, "bash");
+    stray.environment = {"SLURM_ARRAY_TASK_ID=5"};
+    EXPECT_EQ(run_child(stray).exit_code(), 2) << "no job 5";
+
+    const child_result collected = run_child(sweep_in(dir.path(), {"--collect", "-o", "s"}));
+    EXPECT_EQ(collected.exit_code(), 0) << collected.err;
+    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n") << "task 3 ran twice, cleanly";
+
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
+    fs::remove(dir.path() / "s" / "jobs" / "0004" / "GARESULT.DAT");
+    const child_result missing = run_child(sweep_in(dir.path(), {"--collect", "-o", "s"}));
+    EXPECT_EQ(missing.exit_code(), 1);
+    EXPECT_EQ(missing.out, "2 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_NE(missing.err.find("job 0004 (K=20 G=3.14159 E=100 M=0.9 C=0.5 T=0.95 I=2) is not done: its results file "
+                               "holds 0 of its 2 experiments"),
+              std::string::npos)
+        << missing.err;
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"--slurm", "--resume", "-o", "s"})).exit_code(), 0);
+    EXPECT_NE(read_file(dir.path() / "s" / "sweep.sbatch").find("\n#SBATCH --array=2,4\n"), std::string::npos);
+}
+
+}  // namespace
