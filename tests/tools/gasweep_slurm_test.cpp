@@ -52,9 +52,9 @@ TEST(GasweepSlurmCluster, RunsTheArrayScriptAsOneTaskPerJob) {
     for (std::size_t at = 0; (at = completions.find("JobState=COMPLETED", at)) != std::string::npos; ++at) ++completed;
     EXPECT_EQ(completed, 4u) << completions;
 
-    const child_result collected = run({"--collect", "-o", "s"}, GASWEEP_BINARY);
+    const child_result collected = run({"--status", "-o", "s"}, GASWEEP_BINARY);
     EXPECT_EQ(collected.exit_code(), 0) << collected.err;
-    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
     const child_result summary = run({"--summary", "s"}, GARESULT_BINARY);
     EXPECT_EQ(summary.exit_code(), 0) << summary.err;
     std::size_t rows = 0;

@@ -33,13 +33,12 @@ TEST(GasweepSsh, RunsJobsOnTheListedMachinesAndBringsTheirResultsBack) {
     o.environment = {"PARALLEL_HOME=" + dir.file("parallel-home"), "HOME=" + dir.file("home")};
     const child_result r = run_child(o);
     ASSERT_EQ(r.exit_code(), 0) << r.err;
-    EXPECT_EQ(r.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(r.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
     for (const char* job : {"0001", "0002", "0003", "0004"}) {
         const fs::path folder = dir.path() / "s" / "jobs" / job;
         EXPECT_EQ(read_file(folder / "GARESULT.DAT").size(), 2 * kPair) << job;
         EXPECT_EQ(read_file(folder / "console.log").rfind("Maximum # of generations", 0), 0u) << job;
     }
-    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 4 * 2 * kPair);
     EXPECT_NE(read_file(dir.path() / "s" / "joblog").find("\t" + login + "\t"), std::string::npos)
         << "jobs ran over ssh";
     // parallel makes a working folder per job under .parallel/tmp; none stays behind.

@@ -281,25 +281,23 @@ TEST(GasweepDryRun, PrintsTheJobsAndMakesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(GasweepRun, RunsOneJobPerSettingAndGathersTheResults) {
+TEST(GasweepRun, RunsOneJobPerSettingInAFolderOfItsOwn) {
     REQUIRE_PARALLEL();
     const scratch_directory dir;
     const child_result r = run_child(sweep_in(dir.path(), {"-o", "s", "-j", "4", "K=10,20", "E=50,100", "I=3"}));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
-    EXPECT_EQ(r.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(r.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
     EXPECT_EQ(read_file(dir.path() / "s" / "settings.tsv"),
               "job\tK\tG\tE\tM\tC\tT\tI\n"
               "0001\t10\t3.14159\t50\t0.9\t0.5\t0.95\t3\n0002\t10\t3.14159\t100\t0.9\t0.5\t0.95\t3\n"
               "0003\t20\t3.14159\t50\t0.9\t0.5\t0.95\t3\n0004\t20\t3.14159\t100\t0.9\t0.5\t0.95\t3\n");
-    std::string gathered;
     for (const char* job : {"0001", "0002", "0003", "0004"}) {
         const fs::path folder = dir.path() / "s" / "jobs" / job;
         EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "GARESULT.DAT") << job;
         const std::string results = read_file(folder / "GARESULT.DAT");
         EXPECT_EQ(results.size(), 3 * kPair) << job;
-        gathered += results;
     }
-    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT"), gathered) << "every job's experiments, in job order";
+    EXPECT_FALSE(fs::exists(dir.path() / "s" / "GARESULT.DAT")) << "garesult reads the job folders themselves";
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
     // No two jobs start within the same hundredth of a second, so none reads the clock of another.
     std::vector<double> starts;
@@ -346,11 +344,10 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT").size(), 2 * kPair);
     EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first) << "a done job never runs twice";
     EXPECT_EQ(read_file(jobs / "0004" / "GARESULT.DAT"), fourth);
-    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 4 * 2 * kPair);
 
     const child_result done = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
     EXPECT_EQ(done.exit_code(), 0) << done.err;
-    EXPECT_EQ(done.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(done.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002", "0003"})) << "nothing ran";
     const child_result other = run_child(sweep_in(dir.path(), {"--resume", "-o", "s", "K=10"}));
     EXPECT_EQ(other.exit_code(), 2);
@@ -414,8 +411,8 @@ TEST(GasweepFailure, ReportsEachFailedJobAndRunsTheOthers) {
         << r.err;
     EXPECT_EQ(r.err.find("job 0001"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("run again with --resume -o s"), std::string::npos);
-    EXPECT_EQ(r.out, "1 of 4 jobs done; their results are in s/GARESULT.DAT\n");
-    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 2 * kPair);
+    EXPECT_EQ(r.out, "1 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
+    EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT").size(), 2 * kPair);
 }
 
 TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
@@ -436,7 +433,7 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
     const child_result r = sweep.wait(std::chrono::seconds(20));
     EXPECT_EQ(r.exit_code(), 130) << r.err;
     EXPECT_NE(r.err.find("1 job did not run to the end"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
     while (::kill(hanging, 0) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(::kill(hanging, 0), 0) << "the running job was stopped";
@@ -444,7 +441,8 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
     const child_result resumed = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
     EXPECT_EQ(resumed.exit_code(), 0) << resumed.err;
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002"}));
-    EXPECT_EQ(read_file(dir.path() / "s" / "GARESULT.DAT").size(), 2 * kPair);
+    for (const char* job : {"0001", "0002"})
+        EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / job / "GARESULT.DAT").size(), kPair) << job;
 }
 
 TEST(GasweepSafety, PassesValuesThatAShellWouldRunAsPlainArguments) {
@@ -504,15 +502,15 @@ TEST(GasweepSlurm, WritesAnArrayScriptWhoseTasksRunEachJobOnce) {
     stray.environment = {"SLURM_ARRAY_TASK_ID=5"};
     EXPECT_EQ(run_child(stray).exit_code(), 2) << "no job 5";
 
-    const child_result collected = run_child(sweep_in(dir.path(), {"--collect", "-o", "s"}));
+    const child_result collected = run_child(sweep_in(dir.path(), {"--status", "-o", "s"}));
     EXPECT_EQ(collected.exit_code(), 0) << collected.err;
-    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/GARESULT.DAT\n") << "task 3 ran twice, cleanly";
+    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n") << "task 3 ran twice, cleanly";
 
     fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
     fs::remove(dir.path() / "s" / "jobs" / "0004" / "GARESULT.DAT");
-    const child_result missing = run_child(sweep_in(dir.path(), {"--collect", "-o", "s"}));
+    const child_result missing = run_child(sweep_in(dir.path(), {"--status", "-o", "s"}));
     EXPECT_EQ(missing.exit_code(), 1);
-    EXPECT_EQ(missing.out, "2 of 4 jobs done; their results are in s/GARESULT.DAT\n");
+    EXPECT_EQ(missing.out, "2 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
     EXPECT_NE(missing.err.find("job 0004 (K=20 G=3.14159 E=100 M=0.9 C=0.5 T=0.95 I=2) is not done: its results file "
                                "holds 0 of its 2 experiments"),
               std::string::npos)

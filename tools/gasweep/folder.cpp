@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
-#include "garesult/experiments.hpp"
-#include "garesult/results_reader.hpp"
+#include "records/lock.hpp"
 #include "records/lookup.hpp"
 #include "records/record.hpp"
 
@@ -117,6 +117,27 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
+namespace {
+
+constexpr std::size_t kPair = 2 * RECORD_SIZE;
+
+// A record as gademo writes it: a length byte of at most 80, CR LF at its end, and a
+// text that begins as `start` does.
+bool is_record(std::string_view record, std::string_view start) {
+    const auto length = static_cast<unsigned char>(record[0]);
+    return length <= 80 && record.substr(RECORD_SIZE - 2) == "\r\n" && record.substr(1, length).starts_with(start);
+}
+
+// One experiment: its parameter record, then its outcome record.
+bool is_pair(std::string_view pair) {
+    const std::string_view outcome = pair.substr(RECORD_SIZE);
+    return is_record(pair.substr(0, RECORD_SIZE), "K:") &&
+           (is_record(outcome, "Achieved goal in generation ") ||
+            is_record(outcome, "No better than ave. random search "));
+}
+
+}  // namespace
+
 job_results read_job_results(const std::filesystem::path& folder, int experiments) {
     job_results r;
     const std::optional<std::string> name = find_results_file(folder.c_str());
@@ -124,18 +145,35 @@ job_results read_job_results(const std::filesystem::path& folder, int experiment
     if (!name) return r;
     // A FIFO or a device would block or never end; a file longer than the job's
     // experiments was not written by the job alone.
-    std::error_code error;
     const std::filesystem::path path = folder / *name;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        std::filesystem::file_size(path, error) > static_cast<std::uintmax_t>(experiments) * 2 * RECORD_SIZE || error)
-        return r;
-    const std::string bytes = garesult::read_locked(path.string());
-    const garesult::record_scan scan = garesult::scan_records(bytes);
-    std::vector<garesult::problem> problems = scan.problems;
-    const std::vector<garesult::experiment> pairs = garesult::pair_records(scan.records, problems);
-    for (const garesult::experiment& e : pairs) r.pairs.append(bytes, static_cast<std::size_t>(e.offset), 2 * RECORD_SIZE);
-    r.experiments = static_cast<int>(pairs.size());
-    r.clean = problems.empty() && bytes.size() == r.pairs.size();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return r;
+    struct stat st {};
+    const auto most = static_cast<off_t>(experiments) * static_cast<off_t>(kPair);
+    std::string bytes;
+    bool read_whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= most &&
+                      wait_for_lock(fd, lock_kind::shared, "gasweep", path.c_str(), [] {}) == 0;
+    if (read_whole) {
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more: the file may have grown
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                read_whole = false;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!read_whole || bytes.size() > static_cast<std::size_t>(most)) return r;
+    std::size_t at = 0;
+    while (at + kPair <= bytes.size() && is_pair(std::string_view(bytes).substr(at, kPair))) at += kPair;
+    r.experiments = static_cast<int>(at / kPair);
+    r.clean = at == bytes.size();
     return r;
 }
 

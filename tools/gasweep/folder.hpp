@@ -1,7 +1,7 @@
 #pragma once
 // The sweep folder: settings.tsv (the grid), jobs/NNNN/ (one folder per job, where gademo
-// runs and leaves its results file), joblog (GNU parallel's), and GARESULT.DAT, the
-// results of every job gathered for garesult.
+// runs and leaves its results file) and joblog (GNU parallel's). garesult reads the
+// folder as a whole: it finds every job's results file.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,7 +14,6 @@ namespace gasweep {
 inline constexpr const char* kSettingsFile = "settings.tsv";
 inline constexpr const char* kJobsFolder = "jobs";
 inline constexpr const char* kJobLog = "joblog";
-inline constexpr const char* kGatheredResults = "GARESULT.DAT";
 inline constexpr const char* kConsoleLog = "console.log";
 inline constexpr const char* kSlurmScript = "sweep.sbatch";
 
@@ -33,13 +32,12 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 // What a job's folder holds of its results.
 struct job_results {
-    std::string pairs;    // each whole experiment (parameter and outcome record), in file order
-    int experiments = 0;  // how many
+    int experiments = 0;  // whole experiments (parameter and outcome record) from the start
     bool clean = false;   // nothing in the results file but those experiments (or no file)
 };
 // The results file of the folder, found as gademo finds it; none counts as empty. A
 // results file that is not a regular file, or is longer than `experiments` pairs, is
-// not read (nothing in it counts).
+// not read (nothing in it counts). Read under its shared lock, waiting as garesult does.
 job_results read_job_results(const std::filesystem::path& folder, int experiments);
 
 // Done: the results file holds exactly its I experiments and nothing else.

@@ -1,6 +1,6 @@
 // gasweep: runs gademo over a grid of settings, one job per setting in a folder of its
 // own, through GNU parallel on this machine's cores or on other machines, or writes a
-// Slurm array job; then gathers the results of all jobs into one results file.
+// Slurm array job; then reports the jobs that are not done.
 #include <unistd.h>
 
 #include <csignal>
@@ -68,7 +68,7 @@ std::vector<setting> settings_to_use(const options& o, bool holds_sweep) {
         } catch (const usage_error& e) {
             throw usage_error(shown(file) + ": " + e.what());
         }
-        if (o.collect && any) throw usage_error("--collect takes the grid from " + shown(file) + ": name no parameter");
+        if (o.collect && any) throw usage_error("--status takes the grid from " + shown(file) + ": name no parameter");
         if (any && build_grid(lists, true).settings() != stored)
             throw usage_error("these settings are not those of the sweep in " + shown(o.out) + " (" + shown(file) +
                               "); leave the parameters out to resume it as it is");
@@ -165,9 +165,8 @@ std::size_t read_results(const options& o, const std::vector<setting>& settings,
     return done;
 }
 
-// Reports the jobs of this run that are not done, gathers the experiments of every job
-// into the folder's results file in job order, and gives the exit status. Without an
-// outcome (--collect, --slurm with nothing to run) every job not done is reported.
+// Reports the jobs of this run that are not done and gives the exit status. Without an
+// outcome (--status, --slurm with nothing to run) every job not done is reported.
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
            const run_outcome* outcome) {
     const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
@@ -200,19 +199,9 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
     if (unfinished > 0)
         std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
 
-    std::string all;
-    for (const job_results& r : results) all += r.pairs;
-    const fs::path gathered = fs::path(o.out) / kGatheredResults;
-    try {
-        replace_file(gathered, all);
-    } catch (const std::system_error& e) {
-        // An older gathering would now mislead: it is made again by --collect.
-        std::error_code ignored;
-        fs::remove(gathered, ignored);
-        std::cerr << "gasweep: cannot gather the results: " << e.what() << '\n';
-        return outcome && outcome->interrupted_by != 0 ? 128 + outcome->interrupted_by : kNotDone;
-    }
-    std::cout << done << " of " << settings.size() << " jobs done; their results are in " << shown(gathered) << '\n';
+    std::cout << done << " of " << settings.size() << " jobs done; their results are in "
+              << shown(fs::path(o.out) / kJobsFolder) << "; see them with: garesult --summary "
+              << printable(shell_word(o.out)) << '\n';
     if (done < settings.size())
         std::cerr << "gasweep: run again with --resume -o " << printable(shell_word(o.out))
                   << " to run the jobs that are not done\n";
@@ -256,7 +245,7 @@ int run(const options& o) {
         std::cout << "sbatch --chdir=" << printable(shell_word(o.out)) << ' '
                   << printable(shell_word(script.string())) << '\n';
         std::cerr << "gasweep: wrote " << shown(script) << " (" << jobs.size()
-                  << " array tasks); once they have ended, gather their results with: gasweep --collect -o "
+                  << " array tasks); once they have ended, check them with: gasweep --status -o "
                   << printable(shell_word(o.out)) << '\n';
         return 0;
     }
@@ -302,7 +291,7 @@ int main(int argc, char** argv) {
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");
     app.add_flag("--yes", o.yes, "Run a sweep of more than 1000 jobs");
     CLI::Option* collect = app.add_flag(
-        "--collect", o.collect, "Only gather the results of the job folders into DIR/GARESULT.DAT (after Slurm)");
+        "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");
     slurm->excludes(slf);
     collect->excludes(slurm)->excludes(slf)->excludes(dry);
     app.set_version_flag("--version", "gasweep " GADEMO_VERSION);

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "gasweep/folder.hpp"
+#include "records/lookup.hpp"
 
 extern char** environ;
 
@@ -194,7 +195,7 @@ std::vector<std::string> parallel_arguments(const run_request& r) {
     const bool distributed = r.sshloginfile.has_value();
     if (distributed) {
         a.insert(a.end(), {"--sshloginfile", std::filesystem::absolute(*r.sshloginfile).string(), "--workdir", "...",
-                           "--return", std::string("jobs/{1}/") + kGatheredResults, "--cleanup"});
+                           "--return", std::string("jobs/{1}/") + RESULTS_CREATED_NAME, "--cleanup"});
         if (r.keep_logs) a.insert(a.end(), {"--return", std::string("jobs/{1}/") + kConsoleLog});
     }
     a.push_back(job_command(distributed, r.keep_logs));

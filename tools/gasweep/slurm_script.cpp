@@ -1,6 +1,7 @@
 #include "gasweep/slurm_script.hpp"
 
 #include "gasweep/folder.hpp"
+#include "records/lookup.hpp"
 
 namespace gasweep {
 
@@ -56,7 +57,7 @@ std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned
            "cd \"jobs/$job\" || exit 2\n"
            "# A task that runs again starts from an empty results file.\n"
            "rm -f " +
-           kGatheredResults + " " + kConsoleLog +
+           RESULTS_CREATED_NAME + " " + kConsoleLog +
            "\n"
            "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" \"$I\" >" +
            output + "\n";
