@@ -98,6 +98,8 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
     while (std::getline(rows, row)) {
         ASSERT_EQ(row.back(), '\r');
         row.pop_back();
+        ASSERT_EQ(row.substr(row.rfind(',')), ",GARESULT.DAT") << "the source comes last";
+        row.erase(row.rfind(','));
         const std::size_t outcome = row.rfind(',');
         const std::size_t parameters = row.rfind(',', outcome - 1);
         const std::string echoed = row.substr(parameters + 1, outcome - parameters - 1) + "\r\n" +
@@ -141,9 +143,13 @@ TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
     const child_result r = run_child(program_in(dir.path(), {"--summary", "--json"}, GARESULT_BINARY));
     EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(r.out,
-              "{\"experiments\":2,\"successes\":1,\"success_rate\":0.500,\"mean_generation\":35.00,"
-              "\"median_generation\":35.0,\"mean_fom\":4.157,"
-              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\"}\n");
+              "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,\"crossover\":0.500,"
+              "\"transcription\":0.950,\"runs\":2,\"successes\":1,\"success_rate\":0.500,\"success_rate_low\":0.0945,"
+              "\"success_rate_high\":0.9055,\"ert\":291.00,\"ert_low\":35.00,\"ert_high\":null,"
+              "\"q1_generation\":35.00,\"median_generation\":35.0,\"q3_generation\":35.00,\"mean_fom\":4.157,"
+              "\"experiments\":2,\"mean_generation\":35.00,"
+              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\",\"files\":1,"
+              "\"source\":\"garesult.dat\"}\n");
 }
 
 const char kLog[] =

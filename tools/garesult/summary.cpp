@@ -211,7 +211,8 @@ interval wilson_interval(std::uint64_t k, std::uint64_t n) {
     const double z2 = kZ95 * kZ95;
     const double centre = (p + z2 / (2.0 * nd)) / (1.0 + z2 / nd);
     const double half = kZ95 / (1.0 + z2 / nd) * std::sqrt(p * (1.0 - p) / nd + z2 / (4.0 * nd * nd));
-    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+    // The bounds at 0 and at n are exactly 0 and 1; rounding would miss them by an ulp.
+    return {k == 0 ? 0.0 : std::max(0.0, centre - half), k == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
 double quantile(const std::vector<double>& sorted, double p) {
