@@ -1,5 +1,10 @@
 // The executables as a user runs them: gademo's --help and --version, and garesult on
 // results files and logs.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -177,6 +182,132 @@ TEST(GaresultPlot, FailsOnALogWithoutProgressLines) {
     write_file(dir.path() / "run.log", "Maximum # of generations =    0.256\r\n");
     EXPECT_EQ(run_child(program_in(dir.path(), {"--plot", "run.log"}, GARESULT_BINARY)).exit_code(), 1);
     EXPECT_EQ(run_child(program_in(dir.path(), {"--plot", "absent.log"}, GARESULT_BINARY)).exit_code(), 2);
+}
+
+
+const std::string kMiss = "No better than ave. random search              256";
+
+TEST(GaresultInputs, MergesFoldersAndLooseFilesAndGoesOnPastWhatCannotBeRead) {
+    const scratch_directory dir;
+    std::filesystem::create_directories(dir.path() / "s" / "jobs" / "0001");
+    std::filesystem::create_directories(dir.path() / "s" / "jobs" / "0002");
+    write_file(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    write_file(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT", record(kParameters) + record(kMiss));
+    write_file(dir.path() / "loose.dat", record(kParameters) + record(kOutcome));
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.dat").c_str(), 0600), 0);
+
+    const child_result all = run_child(program_in(dir.path(), {"--summary", "--csv", "s", "loose.dat"}, GARESULT_BINARY));
+    EXPECT_EQ(all.exit_code(), 0) << all.err;
+    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.667,"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find(",3,\r\n"), std::string::npos) << "three files, no single source";
+
+    // A FIFO would block in open and an absent file cannot be read: both reported, the rest read.
+    const child_result some =
+        run_child(program_in(dir.path(), {"--json", "fifo.dat", "absent.dat", "loose.dat"}, GARESULT_BINARY));
+    EXPECT_EQ(some.exit_code(), 1);
+    EXPECT_EQ(some.err,
+              "garesult: fifo.dat: is a FIFO, not a regular file; skipped\n"
+              "garesult: absent.dat: cannot open: No such file or directory\n");
+    EXPECT_NE(some.out.find("\"source\":\"loose.dat\"}"), std::string::npos) << some.out;
+
+    const child_result none = run_child(program_in(dir.path(), {"fifo.dat"}, GARESULT_BINARY));
+    EXPECT_EQ(none.exit_code(), 2) << "nothing could be read";
+}
+
+TEST(GaresultInputs, SaysOnceThatItWaitsForALockedFile) {
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat", record(kParameters));
+    const int writer = ::open(dir.file("garesult.dat").c_str(), O_RDWR | O_APPEND);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    child_options options = program_in(dir.path(), {"--csv"}, GARESULT_BINARY);
+    options.stderr_fd = err[1];
+    child_process reader(options);
+    ::close(err[1]);
+    const std::string expected = "garesult: garesult.dat is locked by another process; waiting\n";
+    std::string said;
+    char c;
+    while (said.size() < expected.size() && ::read(err[0], &c, 1) == 1) said += c;
+    EXPECT_EQ(said, expected);
+    EXPECT_TRUE(reader.running()) << "it goes on waiting";
+    ASSERT_EQ(::write(writer, record(kOutcome).data(), 81), 81);
+    ::close(writer);
+    const child_result r = reader.wait();
+    ::close(err[0]);
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << "the header and the whole experiment";
+}
+
+TEST(GaresultOutput, ReportsAFailedWriteInEveryMode) {
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat", record(kParameters) + record(kOutcome));
+    write_file(dir.path() / "run.log", kLog);
+    const std::vector<std::vector<std::string>> modes = {
+        {}, {"--csv"}, {"--json"}, {"--summary"}, {"--summary", "--json"}, {"--ecdf"}, {"--response", "K"},
+        {"--plot", "run.log"}, {"--help"}, {"--version"}};
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const auto& mode : modes) {
+        for (const bool closed : {false, true}) {
+            child_options options = program_in(dir.path(), mode, GARESULT_BINARY);
+            if (closed) options.close_stdout = true;
+            else options.stdout_fd = full;
+            const child_result r = run_child(options);
+            const std::string what = (mode.empty() ? std::string("(table)") : mode[0]) + (closed ? " >&-" : " >/dev/full");
+            EXPECT_EQ(r.exit_code(), 2) << what;
+            EXPECT_EQ(r.err, closed ? "garesult: write error: Bad file descriptor\n"
+                                    : "garesult: write error: No space left on device\n")
+                << what;
+        }
+    }
+    ::close(full);
+}
+
+TEST(GaresultPlot, ReadsStandardInputAndRefusesWhatIsNotARegularFile) {
+    const scratch_directory dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    child_options piped = program_in(dir.path(), {"--plot", "-"}, GARESULT_BINARY);
+    piped.stdin_text = kLog;
+    const child_result r = run_child(piped);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_NE(r.out.find("experiment 1: 2 progress lines"), std::string::npos);
+    const child_result folder = run_child(program_in(dir.path(), {"--plot", "folder"}, GARESULT_BINARY));
+    EXPECT_EQ(folder.exit_code(), 2);
+    EXPECT_EQ(folder.err, "garesult: folder: is not a regular file\n");
+    write_file(dir.path() / "zero.log", "Within Inf% of goal condition in generation 1\r\n");
+    const child_result zero = run_child(program_in(dir.path(), {"--plot", "zero.log"}, GARESULT_BINARY));
+    EXPECT_EQ(zero.exit_code(), 1);
+    EXPECT_NE(zero.err.find("every progress line reads Inf%"), std::string::npos) << zero.err;
+}
+
+TEST(GaresultPlot, NeverReplacesADeviceOrFifoWithTheImage) {
+    const scratch_directory dir;
+    write_file(dir.path() / "run.log", kLog);
+    ASSERT_EQ(::mkfifo((dir.path() / "out.png").c_str(), 0600), 0);
+    const child_result r = run_child(program_in(dir.path(), {"--plot", "run.log", "--png", "out.png"}, GARESULT_BINARY));
+    if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_EQ(r.err, "garesult: out.png exists and is not a regular file; not replaced\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "out.png"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.png", "run.log"})) << "no temporary file left";
+}
+
+TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat",
+               record(kParameters) + record(kOutcome) +
+                   record("K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000") + record(kMiss));
+    child_options ecdf = program_in(dir.path(), {"--ecdf", "--svg", "e.svg"}, GARESULT_BINARY);
+    ecdf.environment = {"PATH=/nonexistent"};
+    const child_result r = run_child(ecdf);
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.err, "garesult: gnuplot is not installed; drawing a text chart instead of e.svg\n");
+    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal\n  2  K=100\n"), std::string::npos) << r.out;
+    const child_result bad = run_child(program_in(dir.path(), {"--response", "X"}, GARESULT_BINARY));
+    EXPECT_EQ(bad.exit_code(), 2);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--svg", "x.svg"}, GARESULT_BINARY)).exit_code(), 2)
+        << "an image of what?";
 }
 
 }  // namespace

@@ -206,10 +206,11 @@ TEST(FindInputs, SearchesFoldersRecursivelyByTheProgramsNameRule) {
                                         top + "/other.dat"}));
     EXPECT_TRUE(troubles.empty());
 
-    EXPECT_TRUE(garesult::find_inputs({(s / "empty").string(), dir.file("absent")}, report).empty());
-    EXPECT_EQ(troubles, (std::vector<std::string>{
-                            (s / "empty").string() + ": no results file (garesult.dat in any case) in it or below it",
-                            dir.file("absent") + ": cannot open: No such file or directory"}));
+    EXPECT_EQ(garesult::find_inputs({(s / "empty").string(), dir.file("absent")}, report),
+              (std::vector<std::string>{dir.file("absent")}))
+        << "reported when it is read";
+    EXPECT_EQ(troubles, (std::vector<std::string>{(s / "empty").string() +
+                                                  ": no results file (garesult.dat in any case) in it or below it"}));
 }
 
 TEST(FindInputs, ReportsAFolderThatCannotBeListed) {

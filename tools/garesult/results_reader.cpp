@@ -276,11 +276,7 @@ std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, 
     tree_search search(found, report);
     for (const std::string& argument : arguments) {
         struct stat st {};
-        if (::stat(argument.c_str(), &st) != 0) {
-            report(argument, "cannot open: " + errno_text(errno));
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) {
+        if (::stat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {  // the reading reports it in its turn
             found.push_back(argument);
             continue;
         }

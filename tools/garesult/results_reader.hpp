@@ -73,8 +73,9 @@ using trouble_reporter = std::function<void(const std::string& path, const std::
 // (find_results_file), then its subdirectories in byte-wise order of their names
 // (symbolic links to directories are followed only when named as arguments, and no
 // directory is searched twice). With no argument, the current directory's results file
-// alone. What cannot be searched, and an argument that holds no results file, is
-// reported; the others are still returned.
+// alone. What cannot be searched, and a directory that holds no results file, is
+// reported; the others are still returned (a file that cannot be opened is reported when
+// it is read).
 std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report);
 
 // Reads one results file through the scanner: only a regular file, opened read-only and
