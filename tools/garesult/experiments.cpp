@@ -157,19 +157,31 @@ std::optional<std::string_view> kept_text(std::string_view text, bool& cut) {
 }  // namespace
 
 std::optional<parameter_fields> parse_parameter_text(std::string_view stored) {
+    parameter_fields fields;
+    if (!parse_parameter_text(stored, fields)) return std::nullopt;
+    return fields;
+}
+
+std::optional<outcome_fields> parse_outcome_text(std::string_view text) {
+    outcome_fields fields;
+    if (!parse_outcome_text(text, fields)) return std::nullopt;
+    return fields;
+}
+
+bool parse_parameter_text(std::string_view stored, parameter_fields& fields) {
     bool cut = false;
     const std::optional<std::string_view> kept = kept_text(stored, cut);
-    if (!kept) return std::nullopt;
+    if (!kept) return false;
     const std::string_view text = *kept;
-    parameter_fields fields;
+    for (const field_rule& rule : kFields) (fields.*rule.field).clear();
     std::size_t at = 0;
     for (std::size_t f = 0; f < std::size(kFields); ++f) {
         const field_rule& rule = kFields[f];
         const std::string_view rest = text.substr(at);
         if (rest.substr(0, rule.label.size()) != rule.label) {
             // Only the cut may end a text inside a label.
-            if (cut && rule.label.substr(0, rest.size()) == rest) return fields;
-            return std::nullopt;
+            if (cut && rule.label.substr(0, rest.size()) == rest) return true;
+            return false;
         }
         at += rule.label.size();
         // The token runs to the next label, which starts with the first space after a digit.
@@ -177,28 +189,30 @@ std::optional<parameter_fields> parse_parameter_text(std::string_view stored) {
         while (end < text.size() && text[end] != ' ') ++end;
         const bool last = f + 1 == std::size(kFields);
         const bool reaches_end = end == text.size();
-        if (!reaches_end && last) return std::nullopt;  // something after the figure of merit
+        if (!reaches_end && last) return false;  // something after the figure of merit
         const std::string_view token = text.substr(at, end - at);
         const fit found = match_field(rule, token, cut && reaches_end);
-        if (found == fit::none) return std::nullopt;
-        if (found == fit::prefix) return fields;  // the cut took the rest of this field
-        fields.*rule.field = std::string(strip_padding(token));
+        if (found == fit::none) return false;
+        if (found == fit::prefix) return true;  // the cut took the rest of this field
+        (fields.*rule.field).assign(strip_padding(token));
         at = end;
         if (reaches_end && !last) {
-            if (!cut) return std::nullopt;
-            return fields;
+            if (!cut) return false;
+            return true;
         }
     }
-    return fields;
+    return true;
 }
 
-std::optional<outcome_fields> parse_outcome_text(std::string_view text) {
+bool parse_outcome_text(std::string_view text, outcome_fields& fields) {
     const bool achieved = text.substr(0, kAchieved.size()) == kAchieved;
-    if (!achieved && text.substr(0, kMissed.size()) != kMissed) return std::nullopt;
+    if (!achieved && text.substr(0, kMissed.size()) != kMissed) return false;
     const std::string_view token = text.substr((achieved ? kAchieved : kMissed).size());
     const fit found = achieved ? match_integer(token, 6) : match_fixed(token, 16, 0);
-    if (found != fit::whole) return std::nullopt;
-    return outcome_fields{achieved, std::string(strip_padding(token))};
+    if (found != fit::whole) return false;
+    fields.achieved = achieved;
+    fields.generation_or_limit.assign(strip_padding(token));
+    return true;
 }
 
 std::string_view settings_text(std::string_view text) {

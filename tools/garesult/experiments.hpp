@@ -26,6 +26,9 @@ struct outcome_fields {
 // goes, the beginning of one.
 std::optional<parameter_fields> parse_parameter_text(std::string_view text);
 std::optional<outcome_fields> parse_outcome_text(std::string_view text);
+// The same into fields whose storage is reused; false (fields unspecified) when it is not one.
+bool parse_parameter_text(std::string_view text, parameter_fields& fields);
+bool parse_outcome_text(std::string_view text, outcome_fields& fields);
 
 // The part of a parameter text that names the settings: everything before " FOM:", or
 // the whole of what the cut left when it took that label.

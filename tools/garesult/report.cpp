@@ -132,19 +132,41 @@ std::string fixed_text(double v, int decimals) {
     return text;
 }
 
-std::string csv_field(std::string_view raw) {
-    const std::string text = visible_text(raw);
-    if (text.find_first_of(",\"") == std::string::npos) return text;
-    std::string out = "\"";
+void append_csv_field(std::string& out, std::string_view raw) {
+    if (plain_prefix(raw) == raw.size() && raw.find(',') == std::string_view::npos &&
+        raw.find('"') == std::string_view::npos) {
+        out.append(raw);
+        return;
+    }
+    const std::size_t start = out.size();
+    append_visible(out, raw);
+    bool quote = false;
+    for (std::size_t i = start; i < out.size() && !quote; ++i) quote = out[i] == ',' || out[i] == '"';
+    if (!quote) return;
+    std::string text = out.substr(start);
+    out.resize(start);
+    out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + '"';
+    out += '"';
+}
+
+std::string csv_field(std::string_view raw) {
+    std::string out;
+    append_csv_field(out, raw);
+    return out;
 }
 
 std::string json_string(std::string_view text) {
-    std::string out = "\"";
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
     auto escape = [&](unsigned code) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "\\u%04X", code);
@@ -186,7 +208,7 @@ std::string json_string(std::string_view text) {
             }
         }
     }
-    return out + '"';
+    out += '"';
 }
 
 std::string json_number(std::string_view text) { return json_number_syntax(text) ? std::string(text) : "null"; }
@@ -197,18 +219,13 @@ void experiment_writer::print_table_line(const std::vector<std::string>& cells, 
 }
 
 void experiment_writer::add(const experiment& e, std::string_view source) {
-    const row r = experiment_row(e, source);
-    switch (format_) {
-        case format::csv:
-            if (!header_done_) print_csv_header(out_, kExperimentKeys);
-            header_done_ = true;
-            print_csv_line(out_, r);
-            return;
-        case format::json:
-            print_json_line(out_, kExperimentKeys, r);
-            return;
-        case format::table: break;
+    if (format_ != format::table) {
+        if (format_ == format::csv && !header_done_) print_csv_header(out_, kExperimentKeys);
+        header_done_ = true;
+        write_line(e, source);
+        return;
     }
+    const row r = experiment_row(e, source);
     std::vector<std::string> line;
     for (const cell& c : r) line.push_back(shown(c));
     if (header_done_) {
@@ -217,6 +234,46 @@ void experiment_writer::add(const experiment& e, std::string_view source) {
     }
     first_rows_.push_back(std::move(line));
     if (first_rows_.size() >= kTableSample) finish();
+}
+
+// CSV and JSON lines built in one reused buffer: no allocation per experiment.
+void experiment_writer::write_line(const experiment& e, std::string_view source) {
+    const parameter_fields& p = e.parameters;
+    const std::string_view numbers[] = {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription,
+                                        p.fom};
+    std::string& line = line_;
+    line.clear();
+    const bool csv = format_ == format::csv;
+    std::size_t key = 0;
+    auto start = [&] {
+        if (csv) {
+            if (key > 0) line += ',';
+        } else {
+            line += key > 0 ? ",\"" : "{\"";
+            line += kExperimentKeys[key];
+            line += "\":";
+        }
+        ++key;
+    };
+    auto number = [&](std::string_view v) {
+        start();
+        if (csv) append_csv_field(line, v);
+        else line += json_number_syntax(v) ? v : std::string_view("null");
+    };
+    auto text = [&](std::string_view v) {
+        start();
+        if (csv) append_csv_field(line, v);
+        else append_json_string(line, v);
+    };
+    for (std::string_view v : numbers) number(v);
+    start();
+    line += e.outcome.achieved ? "true" : "false";
+    number(e.outcome.generation_or_limit);
+    text(e.parameter_text);
+    text(e.outcome_text);
+    text(source);
+    line += csv ? "\r\n" : "}\n";
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void experiment_writer::finish() {

@@ -25,21 +25,25 @@ public:
 
 private:
     void print_table_line(const std::vector<std::string>& cells, bool header);
+    void write_line(const experiment& e, std::string_view source);
     std::ostream& out_;
     format format_;
     bool header_done_ = false;
     std::vector<std::vector<std::string>> first_rows_;
     std::vector<std::size_t> widths_;
+    std::string line_;
 };
 
 void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f);
 
 // A CSV field: the text made visible (visible_text), quoted when it holds a comma or a quote.
 std::string csv_field(std::string_view text);
+void append_csv_field(std::string& out, std::string_view text);
 // A JSON string: valid UTF-8 kept as characters, written as \uXXXX escapes when not
 // printable ASCII (so the line is ASCII); a byte that is not part of valid UTF-8 is taken
 // as the Latin-1 character of that code.
 std::string json_string(std::string_view text);
+void append_json_string(std::string& out, std::string_view text);
 // The text when it is a JSON number, else null.
 std::string json_number(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -124,29 +125,48 @@ bool lock_shared(int fd, const std::string& path, std::ostream& waiting) {
 
 }  // namespace
 
-std::string visible_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+bool plain_byte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+
+}  // namespace
+
+std::size_t plain_prefix(std::string_view text) {
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = plain_byte(static_cast<unsigned char>(c));
+        return t;
+    }();
+    std::size_t plain = 0;
+    while (plain < text.size() && table[static_cast<unsigned char>(text[plain])]) ++plain;
+    return plain;
+}
+
+void append_visible(std::string& out, std::string_view text) {
+    const std::size_t plain = plain_prefix(text);
+    out.append(text.substr(0, plain));
+    if (plain == text.size()) return;
     auto hex = [&](unsigned char c) {
-        char h[8];
-        std::snprintf(h, sizeof h, "\\x%02X", c);
-        out += h;
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
     };
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = plain; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) hex(c);
         if (c < 0x80) {
-            if (c >= 0x20 && c != 0x7F && c != '\\') out += static_cast<char>(c);
+            if (plain_byte(c)) out += static_cast<char>(c);
+            else if (c == '\\') out += "\\\\";
+            else if (c == '\r') out += "\\r";
+            else if (c == '\n') out += "\\n";
+            else if (c == '\t') out += "\\t";
+            else hex(c);
             ++i;
             continue;
         }
         // A valid UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF) is kept,
         // except the C1 controls U+0080..U+009F.
-        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
         bool valid = length != 0 && c <= 0xF4 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -166,6 +186,11 @@ std::string visible_text(std::string_view text) {
         out.append(text.substr(i, length));
         i += length;
     }
+}
+
+std::string visible_text(std::string_view text) {
+    std::string out;
+    append_visible(out, text);
     return out;
 }
 
@@ -193,12 +218,10 @@ void record_scanner::take_record(long long offset, std::string_view bytes) {
     } else {
         const std::string_view text = bytes.substr(1, length);
         const bool parameter = text.substr(0, 2) == "K:";
-        std::optional<parameter_fields> parameters;
-        std::optional<outcome_fields> outcome;
-        if (parameter) parameters = parse_parameter_text(text);
-        else outcome = parse_outcome_text(text);
+        // The parameter record waiting for its outcome keeps its fields in current_.
+        const bool parameters = parameter && parse_parameter_text(text, next_parameters_);
+        const bool outcome = !parameter && parse_outcome_text(text, current_.outcome);
         if (outcome && pending_) {
-            current_.outcome = std::move(*outcome);
             current_.outcome_text.assign(text);
             handler_.on_experiment(current_);
             pending_ = false;
@@ -207,7 +230,7 @@ void record_scanner::take_record(long long offset, std::string_view bytes) {
             if (parameters) {
                 pending_ = true;
                 current_.offset = offset;
-                current_.parameters = std::move(*parameters);
+                std::swap(current_.parameters, next_parameters_);
                 current_.parameter_text.assign(text);
             } else if (outcome) {
                 hold(offset, "outcome record without its parameter record");

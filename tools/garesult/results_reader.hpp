@@ -50,6 +50,7 @@ private:
     long long offset_ = 0;  // of the next record
     bool pending_ = false;  // a parameter record waits for its outcome record
     experiment current_;
+    parameter_fields next_parameters_;
     std::vector<problem> held_;
 };
 
@@ -64,6 +65,9 @@ scan_result scan_bytes(std::string_view bytes);
 // \r, \n and \t, other control characters (C0, DEL, C1) and bytes that are not part of
 // valid UTF-8 as \xHH; valid UTF-8 otherwise kept.
 std::string visible_text(std::string_view text);
+void append_visible(std::string& out, std::string_view text);
+// The length of the start of a text that visible_text keeps as it is, all of it ASCII.
+std::size_t plain_prefix(std::string_view text);
 
 // Where the reading reports what it cannot read or search (the path as given).
 using trouble_reporter = std::function<void(const std::string& path, const std::string& message)>;

@@ -1,6 +1,9 @@
 #include "garesult/summary.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -104,31 +107,66 @@ double ratio(double sum, std::uint64_t successes) {
     return successes == 0 ? kInfinity : sum / static_cast<double>(successes);
 }
 
-// One resample = n draws; few runs are listed one by one and drawn by index.
-std::vector<double> resample_listed(const std::vector<category>& cats, std::uint64_t n, splitmix64& rng,
-                                    int resamples) {
-    std::vector<double> values;
-    values.reserve(n);
-    std::uint64_t successes = 0;
-    for (const category& c : cats) {
-        values.insert(values.end(), c.count, c.value);
-        if (c.success) successes += c.count;
+// The index of a draw from a 32-bit half `r`, unbiased: a low part below the threshold
+// (2^32 mod n) is rejected and drawn again.
+inline std::uint32_t index_of(std::uint32_t r, std::uint32_t n, std::uint32_t threshold, splitmix64& rng) {
+    std::uint64_t m = std::uint64_t{r} * n;
+    while (static_cast<std::uint32_t>(m) < threshold) m = std::uint64_t{rng.next32()} * n;
+    return static_cast<std::uint32_t>(m >> 32);
+}
+
+// One resample = n draws of the listed runs (successes first), two draws per 64-bit value.
+template <typename Value>
+double resample_once(const std::vector<Value>& values, std::uint32_t n, std::uint32_t k, std::uint32_t threshold,
+                     splitmix64& rng) {
+    Value sum{};
+    std::uint32_t hits = 0;
+    std::uint32_t d = 0;
+    for (; d + 1 < n; d += 2) {
+        const std::uint64_t r = rng.next();
+        const std::uint32_t i = index_of(static_cast<std::uint32_t>(r), n, threshold, rng);
+        const std::uint32_t j = index_of(static_cast<std::uint32_t>(r >> 32), n, threshold, rng);
+        sum += values[i] + values[j];
+        hits += (i < k ? 1u : 0u) + (j < k ? 1u : 0u);
     }
+    if (d < n) {
+        const std::uint32_t i = index_of(static_cast<std::uint32_t>(rng.next()), n, threshold, rng);
+        sum += values[i];
+        hits += i < k ? 1u : 0u;
+    }
+    return ratio(static_cast<double>(sum), hits);
+}
+
+template <typename Value>
+std::vector<double> resample_values(const std::vector<category>& cats, std::uint64_t n, std::uint64_t successes,
+                                    splitmix64& rng, int resamples) {
+    std::vector<Value> values;
+    values.reserve(n);
+    for (const category& c : cats) values.insert(values.end(), c.count, static_cast<Value>(c.value));
     const auto size = static_cast<std::uint32_t>(n);
-    const auto k = static_cast<std::uint32_t>(successes);
+    const std::uint32_t threshold = static_cast<std::uint32_t>(-size) % size;
     std::vector<double> erts;
     erts.reserve(static_cast<std::size_t>(resamples));
-    for (int b = 0; b < resamples; ++b) {
-        double sum = 0.0;
-        std::uint32_t hits = 0;
-        for (std::uint32_t d = 0; d < size; ++d) {
-            const std::uint32_t i = rng.below32(size);
-            sum += values[i];
-            hits += i < k ? 1u : 0u;
-        }
-        erts.push_back(ratio(sum, hits));
-    }
+    for (int b = 0; b < resamples; ++b)
+        erts.push_back(resample_once(values, size, static_cast<std::uint32_t>(successes), threshold, rng));
     return erts;
+}
+
+// Few runs are listed one by one and drawn by index; whole figures are summed exactly as
+// integers when no sum can pass 2^53.
+std::vector<double> resample_listed(const std::vector<category>& cats, std::uint64_t n, splitmix64& rng,
+                                    int resamples) {
+    std::uint64_t successes = 0;
+    double largest = 0.0;
+    bool whole = true;
+    for (const category& c : cats) {
+        if (c.success) successes += c.count;
+        largest = std::max(largest, std::fabs(c.value));
+        whole = whole && c.value == std::floor(c.value);
+    }
+    if (whole && largest * static_cast<double>(n) < 9007199254740992.0)
+        return resample_values<std::int64_t>(cats, n, successes, rng, resamples);
+    return resample_values<double>(cats, n, successes, rng, resamples);
 }
 
 // Many runs: Walker's alias table over the categories, in exact integer arithmetic (each
@@ -280,9 +318,35 @@ void summary_builder::add(const experiment& e, std::size_t source) {
 }
 
 std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources) {
+    // The settings are independent, and each bootstrap has its own seed: they are worked
+    // out on several threads with the same result as on one.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, tallies_.size() / 16 + 1});
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the ones there (and this one) do the rest.
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+
     std::vector<setting_summary> out;
     out.reserve(tallies_.size());
-    for (tally& t : tallies_) {
+    for (tally& t : tallies_) out.push_back(std::move(t.summary));
+    tallies_.clear();
+    index_.clear();
+    std::sort(out.begin(), out.end(),
+              [](const setting_summary& a, const setting_summary& b) { return sort_key(a) < sort_key(b); });
+    return out;
+}
+
+void summary_builder::complete(tally& t, const std::vector<std::string>& sources) {
+    {
         setting_summary& s = t.summary;
         s.source = s.files == 1 && t.first_source < sources.size() ? sources[t.first_source] : std::string();
         s.success_rate = static_cast<double>(s.successes) / static_cast<double>(s.runs);
@@ -299,13 +363,7 @@ std::vector<setting_summary> summary_builder::finish(const std::vector<std::stri
             s.ert_interval = {kInfinity, kInfinity};
         }
         if (t.foms > 0) s.mean_fom = finite(t.fom_sum / static_cast<long double>(t.foms));
-        out.push_back(std::move(s));
     }
-    tallies_.clear();
-    index_.clear();
-    std::sort(out.begin(), out.end(),
-              [](const setting_summary& a, const setting_summary& b) { return sort_key(a) < sort_key(b); });
-    return out;
 }
 
 }  // namespace garesult

@@ -81,6 +81,7 @@ private:
         std::uint64_t foms = 0;
         std::size_t first_source = 0, last_source = 0;
     };
+    static void complete(tally& t, const std::vector<std::string>& sources);
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<tally> tallies_;
     std::string key_;
