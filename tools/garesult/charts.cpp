@@ -268,10 +268,17 @@ std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kin
                          "set grid\n"
                          "set key outside right\n";
     std::string plot;
+    double last_limit = 1.0;
+    for (const setting_summary& s : summaries)
+        if (!s.counts.misses.empty()) last_limit = std::max(last_limit, s.counts.misses.rbegin()->first);
     for (std::size_t c = 0; c < curves.size(); ++c) {
+        // Each curve rises from 0 at its first success and holds its last fraction out to
+        // the largest generation limit of the misses.
         std::string data;
         for (const auto& [g, f] : curves[c].steps)
-            if (g >= 1) data += g17(g) + " " + g17(f) + "\n";
+            if (g >= 1) data += (data.empty() ? g17(g) + " 0\n" : std::string()) + g17(g) + " " + g17(f) + "\n";
+        if (!data.empty() && last_limit > curves[c].steps.back().first)
+            data += g17(last_limit) + " " + g17(curves[c].steps.back().second) + "\n";
         if (data.empty()) continue;
         const std::string block = "$ecdf" + std::to_string(c + 1);
         script += block + " << EOD\n" + data + "EOD\n";
@@ -323,7 +330,7 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     }
     if (positive && high >= 100 * low) script += "set logscale x\n";
     script += "set multiplot layout 2,1 title 'Response to " + letter + " (95% intervals as error bars)'\n";
-    script += "set grid\nset key outside right\nset xlabel '" + letter + "'\n";
+    script += "set grid\nset key outside right\nset offsets graph 0.05, graph 0.05, 0, 0\nset xlabel '" + letter + "'\n";
     script += "set ylabel 'ert (generations, log scale)'\nset logscale y\n";
     if (any_ert) script += ert_plot + "\n";
     else script += "set label 1 'no setting reached the goal' at graph 0.5, graph 0.5 center\nplot NaN notitle\nunset label 1\n";
