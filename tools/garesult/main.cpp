@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -211,6 +212,9 @@ int plot(const options& o, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit makes a write fail (EFBIG), reported like any other, instead of
+    // ending the program between a temporary image and its rename.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool stdout_closed = garesult::reserve_standard_descriptors();
     garesult::checked_output output(STDOUT_FILENO);
     if (stdout_closed) output.fail_with(EBADF);

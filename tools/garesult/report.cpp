@@ -1,6 +1,7 @@
 #include "garesult/report.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -132,9 +133,17 @@ std::string fixed_text(double v, int decimals) {
     return text;
 }
 
+// Bytes a CSV field takes as they are: printable ASCII but the backslash, comma and quote.
+constexpr std::array<bool, 256> kCsvPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = c != '\\' && c != ',' && c != '"';
+    return t;
+}();
+
 void append_csv_field(std::string& out, std::string_view raw) {
-    if (plain_prefix(raw) == raw.size() && raw.find(',') == std::string_view::npos &&
-        raw.find('"') == std::string_view::npos) {
+    bool plain = true;
+    for (const char c : raw) plain &= kCsvPlain[static_cast<unsigned char>(c)];
+    if (plain) {
         out.append(raw);
         return;
     }

@@ -131,14 +131,15 @@ bool plain_byte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
 
 }  // namespace
 
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c >= 0x20 && c < 0x7F && c != '\\';
+    return t;
+}();
+
 std::size_t plain_prefix(std::string_view text) {
-    static const auto table = [] {
-        std::array<bool, 256> t{};
-        for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = plain_byte(static_cast<unsigned char>(c));
-        return t;
-    }();
     std::size_t plain = 0;
-    while (plain < text.size() && table[static_cast<unsigned char>(text[plain])]) ++plain;
+    while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
     return plain;
 }
 
