@@ -121,7 +121,9 @@ read_outcome read_path(const std::string& path) {
     return o;
 }
 
-TEST(ReadResultsFile, WaitsWhileAnExperimentIsBeingAppendedAndSaysSo) {
+// The message after a second of waiting is shown by the command-line test, which waits
+// for it instead of for a fixed time.
+TEST(ReadResultsFile, WaitsWhileAnExperimentIsBeingAppended) {
     const scratch_directory dir;
     write_file(dir.path() / "garesult.dat", record(kParameters));
     const int writer = ::open(dir.file("garesult.dat").c_str(), O_RDWR | O_APPEND);
@@ -129,14 +131,13 @@ TEST(ReadResultsFile, WaitsWhileAnExperimentIsBeingAppendedAndSaysSo) {
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
     auto reading = std::async(std::launch::async, [&] { return read_path(dir.file("garesult.dat")); });
-    EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
+    EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
         << "the reader did not wait for the exclusive lock";
     ASSERT_EQ(::write(writer, record(kOutcome).data(), 81), 81);
     ::close(writer);
     const read_outcome o = reading.get();
     EXPECT_TRUE(o.read);
     EXPECT_EQ(o.experiments, 1u) << "the pair written under the lock is read whole";
-    EXPECT_EQ(o.waiting, "garesult: " + dir.file("garesult.dat") + " is locked by another process; waiting\n");
 }
 
 TEST(ReadResultsFile, ReadsBesideAnotherReaderWithoutAWord) {
