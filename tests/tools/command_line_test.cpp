@@ -308,6 +308,11 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     EXPECT_EQ(bad.exit_code(), 2);
     EXPECT_EQ(run_child(program_in(dir.path(), {"--svg", "x.svg"}, GARESULT_BINARY)).exit_code(), 2)
         << "an image of what?";
+    const std::string before = read_file(dir.path() / "garesult.dat");
+    const child_result over = run_child(program_in(dir.path(), {"--report", "GaResult.Dat"}, GARESULT_BINARY));
+    EXPECT_EQ(over.exit_code(), 2);
+    EXPECT_EQ(over.err, "garesult: GaResult.Dat is named like a results file; not written\n");
+    EXPECT_EQ(read_file(dir.path() / "garesult.dat"), before);
 }
 
 }  // namespace

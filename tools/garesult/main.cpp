@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <strings.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -209,6 +210,12 @@ int plot(const options& o, std::ostream& out) {
     return 0;
 }
 
+// An image or report never takes the place of a results file.
+bool names_a_results_file(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    return ::strcasecmp(name.c_str(), "garesult.dat") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,6 +280,12 @@ int main(int argc, char** argv) {
                 return kTrouble;
             }
         }
+        for (const std::string* target : {&o.png, &o.svg, &o.report})
+            if (!target->empty() && names_a_results_file(*target)) {
+                std::cerr << "garesult: " << garesult::visible_text(*target)
+                          << " is named like a results file; not written\n";
+                return kTrouble;
+            }
         if (!o.plot_log.empty() && !o.inputs.empty()) {
             std::cerr << "garesult: --plot takes a log, not a results file\n";
             return kTrouble;
