@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -291,6 +295,36 @@ TEST(GaresultPlot, NeverReplacesADeviceOrFifoWithTheImage) {
     EXPECT_EQ(r.err, "garesult: out.png exists and is not a regular file; not replaced\n");
     EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "out.png"));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.png", "run.log"})) << "no temporary file left";
+}
+
+// A break while the image is written removes the temporary file. strace holds the program
+// just after it created that file, so the signal surely comes in between.
+TEST(GaresultPlot, ABreakRemovesTheTemporaryImage) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const scratch_directory dir;
+    write_file(dir.path() / "run.log", kLog);
+    child_options options = program_in(dir.path(),
+                                       {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:delay_enter=2000000",
+                                        GARESULT_BINARY, "--plot", "run.log", "--png", "out.png"},
+                                       "/usr/bin/strace");
+    child_process traced(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool temporary = false;
+    while (!temporary && std::chrono::steady_clock::now() < deadline && traced.running()) {
+        for (const std::string& name : dir.entries()) temporary = temporary || name.rfind("out.png.", 0) == 0;
+        if (!temporary) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!temporary) {
+        const child_result r = traced.wait();
+        if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
+        FAIL() << "no temporary image appeared: " << r.err;
+    }
+    const std::string children = read_file("/proc/" + std::to_string(traced.pid()) + "/task/" +
+                                           std::to_string(traced.pid()) + "/children");
+    const pid_t reader = static_cast<pid_t>(std::stol(children));
+    ASSERT_EQ(::kill(reader, SIGTERM), 0);
+    traced.wait();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.log"});
 }
 
 TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
