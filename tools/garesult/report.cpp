@@ -126,19 +126,19 @@ bool json_number_syntax(std::string_view s) {
 
 }  // namespace
 
-std::string fixed_text(double v, int decimals) {
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char text[512];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
-}
-
 // Bytes a CSV field takes as they are: printable ASCII but the backslash, comma and quote.
 constexpr std::array<bool, 256> kCsvPlain = [] {
     std::array<bool, 256> t{};
     for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = c != '\\' && c != ',' && c != '"';
     return t;
 }();
+
+std::string fixed_text(double v, int decimals) {
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char text[512];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
 
 void append_csv_field(std::string& out, std::string_view raw) {
     bool plain = true;
@@ -176,6 +176,13 @@ std::string json_string(std::string_view text) {
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
+    bool plain = true;  // printable ASCII without quote and backslash goes as it is
+    for (const char c : text) plain &= kCsvPlain[static_cast<unsigned char>(c)] || c == ',';
+    if (plain) {
+        out.append(text);
+        out += '"';
+        return;
+    }
     auto escape = [&](unsigned code) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "\\u%04X", code);
