@@ -121,6 +121,23 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
     EXPECT_EQ(run_child(program_in(dir.path(), {"--check"}, GARESULT_BINARY)).exit_code(), 0);
 }
 
+TEST(GaresultResults, ReadsEveryFieldARecordCutAtEightyCharactersHolds) {
+    // A goal of 1e30 makes the parameter text run past 80 characters: the cut takes the
+    // figure of merit, and the threshold before it is still read.
+    const scratch_directory dir;
+    child_options demo = program_in(dir.path(), {"10", "1e30", "1", "0.9", "0.5", "0.95", "1"});
+    demo.frozen_time = "10:00:00.05";
+    ASSERT_EQ(run_child(demo).exit_code(), 0);
+    const child_result r = run_child(program_in(dir.path(), {"--json"}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"error_level\":1,\"mutation\":0.900,\"crossover\":0.500,\"transcription\":0.950,"
+                         "\"fom\":null,"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--check"}, GARESULT_BINARY)).exit_code(), 0);
+}
+
 TEST(GaresultResults, CheckReportsEveryFaultWithItsOffsetAndFails) {
     const scratch_directory dir;
     write_file(dir.path() / "GaResult.Dat", record(kParameters) + record(kOutcome) + record(kOutcome) +

@@ -64,18 +64,19 @@ class tree_search {
 public:
     tree_search(std::vector<std::string>& found, const trouble_reporter& report) : found_(found), report_(report) {}
 
-    void directory(const std::string& path) {
+    // False when the directory was searched before (a loop, or named twice).
+    bool directory(const std::string& path) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
             report_(path, "cannot search: " + errno_text(errno));
-            return;
+            return true;
         }
-        if (!visited_.insert({st.st_dev, st.st_ino}).second) return;  // a loop, or named twice
+        if (!visited_.insert({st.st_dev, st.st_ino}).second) return false;
         if (const std::optional<std::string> name = find_results_file(path.c_str())) found_.push_back(joined(path, *name));
         DIR* dir = ::opendir(path.c_str());
         if (dir == nullptr) {
             report_(path, "cannot search: " + errno_text(errno));
-            return;
+            return true;
         }
         std::vector<std::string> below;
         errno = 0;
@@ -96,6 +97,7 @@ public:
         if (listing_error != 0) report_(path, "cannot list everything: " + errno_text(listing_error));
         std::sort(below.begin(), below.end());
         for (const std::string& name : below) directory(joined(path, name));
+        return true;
     }
 
 private:
@@ -305,8 +307,7 @@ std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, 
             continue;
         }
         const std::size_t before = found.size();
-        search.directory(argument);
-        if (found.size() == before)
+        if (search.directory(argument) && found.size() == before)
             report(argument, "no results file (garesult.dat in any case) in it or below it");
     }
     return found;
