@@ -206,7 +206,8 @@ TEST(FindInputs, SearchesFoldersRecursivelyByTheProgramsNameRule) {
                                         top + "/jobs/0010/garesult.dat", top + "/jobs/0010/deeper/garesult.DAT",
                                         top + "/other.dat"}));
     EXPECT_TRUE(troubles.empty());
-    EXPECT_EQ(garesult::find_inputs({top, top + "/jobs"}, report).size(), 4u) << "a folder named twice is read once";
+    EXPECT_EQ(garesult::find_inputs({top, top + "/jobs", top + "/jobs/0001/GARESULT.DAT"}, report).size(), 4u)
+        << "a folder or file named twice is read once";
     EXPECT_TRUE(troubles.empty());
 
     EXPECT_EQ(garesult::find_inputs({(s / "empty").string(), dir.file("absent")}, report),

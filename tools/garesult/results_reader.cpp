@@ -72,7 +72,7 @@ public:
             return true;
         }
         if (!visited_.insert({st.st_dev, st.st_ino}).second) return false;
-        if (const std::optional<std::string> name = find_results_file(path.c_str())) found_.push_back(joined(path, *name));
+        if (const std::optional<std::string> name = find_results_file(path.c_str())) file(joined(path, *name));
         DIR* dir = ::opendir(path.c_str());
         if (dir == nullptr) {
             report_(path, "cannot search: " + errno_text(errno));
@@ -100,10 +100,17 @@ public:
         return true;
     }
 
+    // Adds a file unless it is one already added (by another name or argument).
+    void file(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !files_.insert({st.st_dev, st.st_ino}).second) return;
+        found_.push_back(path);
+    }
+
 private:
     std::vector<std::string>& found_;
     const trouble_reporter& report_;
-    std::set<std::pair<dev_t, ino_t>> visited_;
+    std::set<std::pair<dev_t, ino_t>> visited_, files_;
 };
 
 bool lock_shared(int fd, const std::string& path, std::ostream& waiting) {
@@ -303,7 +310,7 @@ std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, 
     for (const std::string& argument : arguments) {
         struct stat st {};
         if (::stat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {  // the reading reports it in its turn
-            found.push_back(argument);
+            search.file(argument);
             continue;
         }
         const std::size_t before = found.size();

@@ -75,11 +75,11 @@ using trouble_reporter = std::function<void(const std::string& path, const std::
 // The results files named by the arguments, in order: a file as it is; a directory
 // searched recursively, taking in each directory the entry the program would use
 // (find_results_file), then its subdirectories in byte-wise order of their names
-// (symbolic links to directories are followed only when named as arguments, and no
-// directory is searched twice). With no argument, the current directory's results file
-// alone. What cannot be searched, and a directory that holds no results file, is
-// reported; the others are still returned (a file that cannot be opened is reported when
-// it is read).
+// (symbolic links to directories are followed only when named as arguments). No
+// directory or file is taken twice, whatever the names it is reached by. With no
+// argument, the current directory's results file alone. What cannot be searched, and a
+// directory that holds no results file, is reported; the others are still returned (a
+// file that cannot be opened is reported when it is read).
 std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report);
 
 // Reads one results file through the scanner: only a regular file, opened read-only and
