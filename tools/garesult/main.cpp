@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
         "were, or no progress line to plot; 2 bad options, nothing could be read, or a write failed.");
     options o;
     app.add_option("FILE", o.inputs, "Results files and directories (default: the current directory's file)")
-        ->type_name("FILE...");
+        ->type_name("FILE");
     CLI::Option* csv = app.add_flag("--csv", o.csv, "Print CSV (RFC 4180) with a header row");
     CLI::Option* json = app.add_flag("--json", o.json, "Print JSON Lines, one object per line");
     csv->excludes(json);
