@@ -16,6 +16,9 @@ namespace {
 constexpr const char* kLetters[] = {"K", "G", "E", "M", "C", "T"};
 constexpr std::string_view kMarks = "123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kWidth = 64, kHeight = 16;
+// More curves than this make a legend taller than the plot: it is left out (the text
+// chart and the report's table still name every setting).
+constexpr std::size_t kLegendCurves = 30;
 
 char mark_of(std::size_t i) { return i < kMarks.size() ? kMarks[i] : '#'; }
 
@@ -119,7 +122,7 @@ std::vector<std::string> setting_labels(const std::vector<setting_summary>& summ
 std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summaries) {
     const std::vector<std::string> labels = setting_labels(summaries);
     std::vector<ecdf_curve> curves;
-    std::vector<std::vector<std::pair<double, double>>> seen;
+    std::map<std::vector<std::pair<double, double>>, std::size_t> seen;  // steps -> curve
     for (std::size_t i = 0; i < summaries.size(); ++i) {
         const setting_summary& s = summaries[i];
         std::vector<std::pair<double, double>> steps;
@@ -128,13 +131,13 @@ std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summarie
             reached += count;
             steps.emplace_back(generation, static_cast<double>(reached) / static_cast<double>(s.runs));
         }
-        const auto same = std::find(seen.begin(), seen.end(), steps);
-        if (same != seen.end() && !steps.empty()) {
-            ecdf_curve& c = curves[static_cast<std::size_t>(same - seen.begin())];
-            c.label += ", " + labels[i];
-            continue;
+        if (!steps.empty()) {
+            const auto [same, added] = seen.try_emplace(steps, curves.size());
+            if (!added) {
+                curves[same->second].label += ", " + labels[i];
+                continue;
+            }
         }
-        seen.push_back(steps);
         curves.push_back({labels[i], std::move(steps)});
     }
     for (std::size_t c = 0; c < curves.size(); ++c)
@@ -146,7 +149,8 @@ std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summarie
 std::vector<response_curve> response_curves(const std::vector<setting_summary>& summaries, std::size_t index) {
     std::vector<response_curve> curves;
     std::map<std::string, std::size_t> by_others;
-    std::vector<std::string> others_label;
+    bool varies[std::size(kLetters)];
+    for (std::size_t p = 0; p < std::size(kLetters); ++p) varies[p] = parameter_varies(summaries, p);
     for (const setting_summary& s : summaries) {
         const std::optional<double> x = number(value_of(s, index));
         if (!x) continue;
@@ -154,7 +158,7 @@ std::vector<response_curve> response_curves(const std::vector<setting_summary>& 
         for (std::size_t p = 0; p < std::size(kLetters); ++p) {
             if (p == index) continue;
             key += value_of(s, p) + "|";
-            if (parameter_varies(summaries, p))
+            if (varies[p])
                 label += (label.empty() ? "" : " ") + std::string(kLetters[p]) + "=" + shown_value(value_of(s, p));
         }
         const auto [it, added] = by_others.try_emplace(key, curves.size());
@@ -265,8 +269,8 @@ std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kin
                          "set ylabel 'fraction of all runs'\n"
                          "set logscale x\n"
                          "set yrange [0:1.05]\n"
-                         "set grid\n"
-                         "set key outside right\n";
+                         "set grid\n";
+    script += curves.size() > kLegendCurves ? "set key off\n" : "set key outside right\n";
     std::string plot;
     double last_limit = 1.0;
     for (const setting_summary& s : summaries)
@@ -330,7 +334,8 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     }
     if (positive && high >= 100 * low) script += "set logscale x\n";
     script += "set multiplot layout 2,1 title 'Response to " + letter + " (95% intervals as error bars)'\n";
-    script += "set grid\nset key outside right\nset offsets graph 0.05, graph 0.05, 0, 0\nset xlabel '" + letter + "'\n";
+    script += curves.size() > kLegendCurves ? "set key off\n" : "set key outside right\n";
+    script += "set grid\nset offsets graph 0.05, graph 0.05, 0, 0\nset xlabel '" + letter + "'\n";
     script += "set ylabel 'ert (generations, log scale)'\nset logscale y\n";
     if (any_ert) script += ert_plot + "\n";
     else script += "set label 1 'no setting reached the goal' at graph 0.5, graph 0.5 center\nplot NaN notitle\nunset label 1\n";
