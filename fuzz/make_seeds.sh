@@ -3,7 +3,8 @@
 # examples of answers, arguments and number texts.
 set -eu
 out=$1
-mkdir -p "$out/number_syntax_fuzz" "$out/argument_split_fuzz" "$out/answer_reader_fuzz" "$out/number_text_fuzz"
+mkdir -p "$out/number_syntax_fuzz" "$out/argument_split_fuzz" "$out/answer_reader_fuzz" "$out/number_text_fuzz" \
+         "$out/record_parser_fuzz" "$out/plot_log_fuzz"
 
 n=0
 seed() {  # seed TARGET PRINTF-FORMAT [ARGS...]
@@ -49,3 +50,31 @@ seed number_text_fuzz '\020\002\001\000\000\000\000\000\000\000\000\000\377\377\
 seed number_text_fuzz '\006\002\207\000\000\000\000\110\000\000\000\000\014\000\000\000'   # 100 in width 6; 12
 seed number_text_fuzz '\014\012\000\000\000\000\000\200\377\177\000\000\000\000\000\000'   # infinity as a working value
 seed number_text_fuzz '\014\012\000\000\000\000\000\300\377\177\000\000\000\000\000\000'   # NaN as a working value
+
+# Results files: a first byte that picks the piece size, then records as the program lays
+# them out (length byte, text, spaces, CR LF at offsets 79 and 80).
+record() {  # record TEXT: one 81-byte record; a text of 79 or 80 characters keeps CR LF over its end
+  text=$1
+  length=${#text}
+  [ "$length" -le 78 ] || text=$(printf '%.78s' "$text")
+  # shellcheck disable=SC2059
+  printf "\\$(printf %03o "$length")"
+  printf '%-78s\r\n' "$text"
+}
+results() {  # results RECORD-TEXTS...: one seed of that many records
+  n=$((n + 1))
+  {
+    printf '\007'
+    for t in "$@"; do record "$t"; done
+  } > "$out/record_parser_fuzz/seed-$n"
+}
+results 'K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314' 'Achieved goal in generation     35' \
+        'K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000' 'No better than ave. random search              256'
+results 'K:10 G:1000000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314' \
+        'Achieved goal in generation      7'
+results 'K:100 G:-1.00000000000000000E+0036 E:100 M:-0.000 CI:0.500 T:0.950 FOM:  -0.500' \
+        'No better than ave. random search              -256'
+results 'Achieved goal in generation     35' 'K:007 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:1e308' 'x'
+seed plot_log_fuzz '\001Maximum # of generations =  256.000\r\nWithin 29.91501%% of goal condition in generation 1\r\nWithin  1.68735%% of goal condition in generation 2\r\nK:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  85.333\r\nAchieved goal in generation      3\r\n'
+seed plot_log_fuzz '\011Within -40.00000%% of goal condition in generation -9223372036854775808\nWithin Inf%% of goal condition in generation 9223372036854775807\nWithin 1.00000000000000000E+0036%% of goal condition in generation 2\n'
+seed plot_log_fuzz '\077Maximum # of generations = 2\nWithin 0.00000%% of goal condition in generation 1\nMaximum # of generations = 2\nWithin 0.00000%% of goal condition in generation 1\n'

@@ -1,6 +1,15 @@
 // The executables as a user runs them: gademo's --help and --version, and garesult on
 // results files and logs.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -98,6 +107,8 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
     while (std::getline(rows, row)) {
         ASSERT_EQ(row.back(), '\r');
         row.pop_back();
+        ASSERT_EQ(row.substr(row.rfind(',')), ",GARESULT.DAT") << "the source comes last";
+        row.erase(row.rfind(','));
         const std::size_t outcome = row.rfind(',');
         const std::size_t parameters = row.rfind(',', outcome - 1);
         const std::string echoed = row.substr(parameters + 1, outcome - parameters - 1) + "\r\n" +
@@ -107,6 +118,23 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
         ++experiments;
     }
     EXPECT_EQ(experiments, 2);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--check"}, GARESULT_BINARY)).exit_code(), 0);
+}
+
+TEST(GaresultResults, ReadsEveryFieldARecordCutAtEightyCharactersHolds) {
+    // A goal of 1e30 makes the parameter text run past 80 characters: the cut takes the
+    // figure of merit, and the threshold before it is still read.
+    const scratch_directory dir;
+    child_options demo = program_in(dir.path(), {"10", "1e30", "1", "0.9", "0.5", "0.95", "1"});
+    demo.frozen_time = "10:00:00.05";
+    ASSERT_EQ(run_child(demo).exit_code(), 0);
+    const child_result r = run_child(program_in(dir.path(), {"--json"}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"error_level\":1,\"mutation\":0.900,\"crossover\":0.500,\"transcription\":0.950,"
+                         "\"fom\":null,"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(run_child(program_in(dir.path(), {"--check"}, GARESULT_BINARY)).exit_code(), 0);
 }
 
@@ -141,9 +169,13 @@ TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
     const child_result r = run_child(program_in(dir.path(), {"--summary", "--json"}, GARESULT_BINARY));
     EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(r.out,
-              "{\"experiments\":2,\"successes\":1,\"success_rate\":0.500,\"mean_generation\":35.00,"
-              "\"median_generation\":35.0,\"mean_fom\":4.157,"
-              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\"}\n");
+              "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,\"crossover\":0.500,"
+              "\"transcription\":0.950,\"runs\":2,\"successes\":1,\"success_rate\":0.500,\"success_rate_low\":0.0945,"
+              "\"success_rate_high\":0.9055,\"ert\":291.00,\"ert_low\":35.00,\"ert_high\":null,"
+              "\"q1_generation\":35.00,\"median_generation\":35.0,\"q3_generation\":35.00,\"mean_fom\":4.157,"
+              "\"experiments\":2,\"mean_generation\":35.00,"
+              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\",\"files\":1,"
+              "\"source\":\"garesult.dat\"}\n");
 }
 
 const char kLog[] =
@@ -171,6 +203,167 @@ TEST(GaresultPlot, FailsOnALogWithoutProgressLines) {
     write_file(dir.path() / "run.log", "Maximum # of generations =    0.256\r\n");
     EXPECT_EQ(run_child(program_in(dir.path(), {"--plot", "run.log"}, GARESULT_BINARY)).exit_code(), 1);
     EXPECT_EQ(run_child(program_in(dir.path(), {"--plot", "absent.log"}, GARESULT_BINARY)).exit_code(), 2);
+}
+
+
+const std::string kMiss = "No better than ave. random search              256";
+
+TEST(GaresultInputs, MergesFoldersAndLooseFilesAndGoesOnPastWhatCannotBeRead) {
+    const scratch_directory dir;
+    std::filesystem::create_directories(dir.path() / "s" / "jobs" / "0001");
+    std::filesystem::create_directories(dir.path() / "s" / "jobs" / "0002");
+    write_file(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    write_file(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT", record(kParameters) + record(kMiss));
+    write_file(dir.path() / "loose.dat", record(kParameters) + record(kOutcome));
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.dat").c_str(), 0600), 0);
+
+    const child_result all = run_child(program_in(dir.path(), {"--summary", "--csv", "s", "loose.dat"}, GARESULT_BINARY));
+    EXPECT_EQ(all.exit_code(), 0) << all.err;
+    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.667,"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find(",3,\r\n"), std::string::npos) << "three files, no single source";
+
+    // A FIFO would block in open and an absent file cannot be read: both reported, the rest read.
+    const child_result some =
+        run_child(program_in(dir.path(), {"--json", "fifo.dat", "absent.dat", "loose.dat"}, GARESULT_BINARY));
+    EXPECT_EQ(some.exit_code(), 1);
+    EXPECT_EQ(some.err,
+              "garesult: fifo.dat: is a FIFO, not a regular file; skipped\n"
+              "garesult: absent.dat: cannot open: No such file or directory\n");
+    EXPECT_NE(some.out.find("\"source\":\"loose.dat\"}"), std::string::npos) << some.out;
+
+    const child_result none = run_child(program_in(dir.path(), {"fifo.dat"}, GARESULT_BINARY));
+    EXPECT_EQ(none.exit_code(), 2) << "nothing could be read";
+}
+
+TEST(GaresultInputs, SaysOnceThatItWaitsForALockedFile) {
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat", record(kParameters));
+    const int writer = ::open(dir.file("garesult.dat").c_str(), O_RDWR | O_APPEND);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    child_options options = program_in(dir.path(), {"--csv"}, GARESULT_BINARY);
+    options.stderr_fd = err[1];
+    child_process reader(options);
+    ::close(err[1]);
+    const std::string expected = "garesult: garesult.dat is locked by another process; waiting\n";
+    std::string said;
+    char c;
+    while (said.size() < expected.size() && ::read(err[0], &c, 1) == 1) said += c;
+    EXPECT_EQ(said, expected);
+    EXPECT_TRUE(reader.running()) << "it goes on waiting";
+    ASSERT_EQ(::write(writer, record(kOutcome).data(), 81), 81);
+    ::close(writer);
+    const child_result r = reader.wait();
+    ::close(err[0]);
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << "the header and the whole experiment";
+}
+
+TEST(GaresultOutput, ReportsAFailedWriteInEveryMode) {
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat", record(kParameters) + record(kOutcome));
+    write_file(dir.path() / "run.log", kLog);
+    const std::vector<std::vector<std::string>> modes = {
+        {}, {"--csv"}, {"--json"}, {"--summary"}, {"--summary", "--json"}, {"--ecdf"}, {"--response", "K"},
+        {"--plot", "run.log"}, {"--help"}, {"--version"}};
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const auto& mode : modes) {
+        for (const bool closed : {false, true}) {
+            child_options options = program_in(dir.path(), mode, GARESULT_BINARY);
+            if (closed) options.close_stdout = true;
+            else options.stdout_fd = full;
+            const child_result r = run_child(options);
+            const std::string what = (mode.empty() ? std::string("(table)") : mode[0]) + (closed ? " >&-" : " >/dev/full");
+            EXPECT_EQ(r.exit_code(), 2) << what;
+            EXPECT_EQ(r.err, closed ? "garesult: write error: Bad file descriptor\n"
+                                    : "garesult: write error: No space left on device\n")
+                << what;
+        }
+    }
+    ::close(full);
+}
+
+TEST(GaresultPlot, ReadsStandardInputAndRefusesWhatIsNotARegularFile) {
+    const scratch_directory dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    child_options piped = program_in(dir.path(), {"--plot", "-"}, GARESULT_BINARY);
+    piped.stdin_text = kLog;
+    const child_result r = run_child(piped);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_NE(r.out.find("experiment 1: 2 progress lines"), std::string::npos);
+    const child_result folder = run_child(program_in(dir.path(), {"--plot", "folder"}, GARESULT_BINARY));
+    EXPECT_EQ(folder.exit_code(), 2);
+    EXPECT_EQ(folder.err, "garesult: folder: is not a regular file\n");
+    write_file(dir.path() / "zero.log", "Within Inf% of goal condition in generation 1\r\n");
+    const child_result zero = run_child(program_in(dir.path(), {"--plot", "zero.log"}, GARESULT_BINARY));
+    EXPECT_EQ(zero.exit_code(), 1);
+    EXPECT_NE(zero.err.find("every progress line reads Inf%"), std::string::npos) << zero.err;
+}
+
+TEST(GaresultPlot, NeverReplacesADeviceOrFifoWithTheImage) {
+    const scratch_directory dir;
+    write_file(dir.path() / "run.log", kLog);
+    ASSERT_EQ(::mkfifo((dir.path() / "out.png").c_str(), 0600), 0);
+    const child_result r = run_child(program_in(dir.path(), {"--plot", "run.log", "--png", "out.png"}, GARESULT_BINARY));
+    if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_EQ(r.err, "garesult: out.png exists and is not a regular file; not replaced\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "out.png"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.png", "run.log"})) << "no temporary file left";
+}
+
+// A break while the image is written removes the temporary file. strace holds the program
+// just after it created that file, so the signal surely comes in between.
+TEST(GaresultPlot, ABreakRemovesTheTemporaryImage) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const scratch_directory dir;
+    write_file(dir.path() / "run.log", kLog);
+    child_options options = program_in(dir.path(),
+                                       {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:delay_enter=2000000",
+                                        GARESULT_BINARY, "--plot", "run.log", "--png", "out.png"},
+                                       "/usr/bin/strace");
+    child_process traced(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool temporary = false;
+    while (!temporary && std::chrono::steady_clock::now() < deadline && traced.running()) {
+        for (const std::string& name : dir.entries()) temporary = temporary || name.rfind("out.png.", 0) == 0;
+        if (!temporary) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!temporary) {
+        const child_result r = traced.wait();
+        if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
+        FAIL() << "no temporary image appeared: " << r.err;
+    }
+    const std::string children = read_file("/proc/" + std::to_string(traced.pid()) + "/task/" +
+                                           std::to_string(traced.pid()) + "/children");
+    const pid_t reader = static_cast<pid_t>(std::stol(children));
+    ASSERT_EQ(::kill(reader, SIGTERM), 0);
+    traced.wait();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.log"});
+}
+
+TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
+    const scratch_directory dir;
+    write_file(dir.path() / "garesult.dat",
+               record(kParameters) + record(kOutcome) +
+                   record("K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000") + record(kMiss));
+    child_options ecdf = program_in(dir.path(), {"--ecdf", "--svg", "e.svg"}, GARESULT_BINARY);
+    ecdf.environment = {"PATH=/nonexistent"};
+    const child_result r = run_child(ecdf);
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.err, "garesult: gnuplot is not installed; drawing a text chart instead of e.svg\n");
+    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal\n  2  K=100\n"), std::string::npos) << r.out;
+    const child_result bad = run_child(program_in(dir.path(), {"--response", "X"}, GARESULT_BINARY));
+    EXPECT_EQ(bad.exit_code(), 2);
+    EXPECT_EQ(run_child(program_in(dir.path(), {"--svg", "x.svg"}, GARESULT_BINARY)).exit_code(), 2)
+        << "an image of what?";
+    const std::string before = read_file(dir.path() / "garesult.dat");
+    const child_result over = run_child(program_in(dir.path(), {"--report", "GaResult.Dat"}, GARESULT_BINARY));
+    EXPECT_EQ(over.exit_code(), 2);
+    EXPECT_EQ(over.err, "garesult: GaResult.Dat is named like a results file; not written\n");
+    EXPECT_EQ(read_file(dir.path() / "garesult.dat"), before);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/results_file.hpp"
+#include "garesult/program_records.hpp"
+#include "garesult/results_reader.hpp"
+#include "tools/hand_made_records.hpp"
 
 using garesult::experiment;
 using garesult::parameter_fields;
 using garesult::parse_outcome_text;
 using garesult::parse_parameter_text;
-using garesult::raw_record;
 
 namespace {
 
@@ -35,11 +36,23 @@ const ParameterCase kParameterCases[] = {
     {"an 80-character text cut by the record loses the figure of merit",
      stored("K:100 G:-1234567890123456789.00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314"),
      {"100", "-1234567890123456789.00000000", "100", "0.900", "0.500", "0.950", ""}},
-    {"a text cut inside the goal keeps only the capacity",
-     stored("K:100 G:" + std::string(70, '9') + ".00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314"),
-     {"100", "", "", "", "", "", ""}},
+    {"a goal of 1e30 leaves T whole before the cut, which took ' F' of the next label",
+     stored("K:10 G:1000000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314"),
+     {"10", "1000000000000000000000000000000.00000000", "100", "0.900", "0.500", "0.950", ""}},
+    {"one more character and the cut falls inside the decimals of T: unknown",
+     stored("K:100 G:1000000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314"),
+     {"100", "1000000000000000000000000000000.00000000", "100", "0.900", "0.500", "", ""}},
+    {"a negative T of one digit cut after its decimals may be the start of -1E+0036: unknown",
+     stored("K:10 G:100000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:-1.000 FOM:   7.314"),
+     {"10", "100000000000000000000000000000.00000000", "100", "0.900", "0.500", "", ""}},
+    {"the longest fixed goal leaves the crossover ratio cut",
+     stored("K:100 G:-123456789012345678901234567890123456.00000000 E:12345 M:0.900 CI:0.500 T:0.950"),
+     {"100", "-123456789012345678901234567890123456.00000000", "12345", "0.900", "", "", ""}},
+    {"the fields of a goal in scientific form, negative",
+     stored("K:100 G:-1.00000000000000000E+0036 E:100 M:-0.000 CI:0.500 T:0.950 FOM:  -0.500"),
+     {"100", "-1.00000000000000000E+0036", "100", "-0.000", "0.500", "0.950", ""}},
     {"a text cut just after its last label keeps a threshold in scientific form",
-     stored("K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:1.00000000000000000E+0036 FOM:   7.314"),
+     stored("K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T: 1.00000000000000000E+0036 FOM:   7.314"),
      {"100", "3.14159000", "100", "0.900", "0.500", "1.00000000000000000E+0036", ""}},
 };
 
@@ -73,8 +86,19 @@ TEST(ParseParameterTextRejects, TextsThatAreNotParameterTexts) {
         "K:100 G:  3.14159000 E:1.5 M:0.900 CI:0.500 T:0.950 FOM:   7.314",   // real error level
         "K:100 G:  3.14159000 E:100 M:.900 CI:0.500 T:0.950 FOM:   7.314",    // not the program's form
         "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.3\r\n",  // CR LF in a short text
+        "K:007 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314",   // not the program's integer
+        "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:1e308",      // nor its real
+        "K:100 G:3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314",     // padding lost
+        "K:100 G:  3.14159000 E:100 M:0.9000 CI:0.500 T:0.950 FOM:   7.314",  // four decimals
+        "K:100 G:  3.14159000 E:99999999999 M:0.900 CI:0.500 T:0.950 FOM: 7.314",  // beyond 32 bits
+        "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   inf",
+        "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:1.00000000000000000E+0036 FOM:   7.314",  // no sign place
     };
     for (const char* t : texts) EXPECT_FALSE(parse_parameter_text(t).has_value()) << '"' << t << '"';
+    // Texts no run of the program can write, cut or not: a goal of 70 digits.
+    EXPECT_FALSE(parse_parameter_text(
+                     stored("K:100 G:" + std::string(70, '9') + ".00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM: 7.314"))
+                     .has_value());
 }
 
 TEST(ParseOutcomeText, ReadsGenerationOrLimit) {
@@ -96,73 +120,70 @@ TEST(ParseOutcomeText, ReadsGenerationOrLimit) {
 const std::string kP = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314";
 const std::string kO = "Achieved goal in generation     35";
 
-TEST(PairRecords, ReportsEachOddOrUnparsableRecordOnce) {
-    const std::vector<raw_record> records = {
-        {0, kP}, {81, kO},      // an experiment
-        {162, kO},              // an outcome with no parameter record before it
-        {243, kP}, {324, "?\x01\r"},  // a parameter record whose outcome does not parse
-        {405, kP}, {486, kO},   // an experiment
-        {567, kP},              // the last parameter record, its outcome never written
+TEST(ParseParameterTextRejects, ACutTextWhoseRestIsNoField) {
+    // What follows the last label before the cut must still be the start of its field.
+    const std::string base = "K:10 G:1000000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:";
+    for (const std::string rest : {"x.950", "0.9x0", "0.95X", "  -0.", "1.0 F"}) {
+        const std::string text = stored(base + rest + std::string(80, 'z'));
+        EXPECT_FALSE(parse_parameter_text(text).has_value()) << rest;
+    }
+    EXPECT_TRUE(parse_parameter_text(stored(base + "0.950 FOM:   7.314")).has_value());
+    EXPECT_FALSE(parse_parameter_text(std::string(78, 'K') + "\r\n").has_value()) << "garbage to the cut";
+}
+
+TEST(SettingsText, IsTheTextWithoutItsFigureOfMerit) {
+    EXPECT_EQ(garesult::settings_text("K:10 G: -2.50000000 E:20 M:0.900 CI:0.500 T:0.950 FOM:  -0.500"),
+              "K:10 G: -2.50000000 E:20 M:0.900 CI:0.500 T:0.950");
+    EXPECT_EQ(garesult::settings_text(
+                  stored("K:10 G:1000000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM: 7.3")),
+              "K:10 G:1000000000000000000000000000000.00000000 E:100 M:0.900 CI:0.500 T:0.950");
+}
+
+
+TEST(ScanBytes, ReportsEachOddOrUnparsableRecordOnceInOffsetOrder) {
+    using tools_test::record;
+    std::string bad_padding = record(kO);
+    bad_padding[60] = 'x';
+    const std::string bytes = record(kP) + record(kO) +  // an experiment
+                              record(kO) +               // an outcome with no parameter record before it
+                              record(kP) + record("?\x01\r") +  // a parameter record whose outcome does not parse
+                              record(kP) + bad_padding +          // an experiment, garbage after its outcome text
+                              tools_test::record_with_length(kO, 99) +  // dropped
+                              record(kP);                // the last parameter record, its outcome never written
+    const garesult::scan_result r = garesult::scan_bytes(bytes);
+    ASSERT_EQ(r.experiments.size(), 2u);
+    EXPECT_EQ(r.experiments[0].offset, 0);
+    EXPECT_EQ(r.experiments[1].offset, 405);
+    EXPECT_EQ(r.experiments[1].outcome_text, kO);
+    const std::vector<std::pair<long long, std::string>> expected = {
+        {162, "outcome record without its parameter record"},
+        {243, "parameter record without its outcome record"},
+        {324, "text does not parse: \"?\\x01\\r\""},
+        {546, "bytes after the text are not spaces"},
+        {567, "length byte 99 above 80"},
+        {648, "parameter record without its outcome record"},
     };
-    std::vector<garesult::problem> problems;
-    const std::vector<experiment> experiments = garesult::pair_records(records, problems);
-    ASSERT_EQ(experiments.size(), 2u);
-    EXPECT_EQ(experiments[0].offset, 0);
-    EXPECT_EQ(experiments[1].offset, 405);
-    EXPECT_EQ(experiments[1].outcome_text, kO);
-    ASSERT_EQ(problems.size(), 4u);
-    EXPECT_EQ(problems[0].offset, 162);
-    EXPECT_EQ(problems[0].message, "outcome record without its parameter record");
-    EXPECT_EQ(problems[1].offset, 243);
-    EXPECT_EQ(problems[1].message, "parameter record without its outcome record");
-    EXPECT_EQ(problems[2].offset, 324);
-    EXPECT_EQ(problems[2].message, "text does not parse: \"?\\x01\\r\"") << "shown fit for a terminal";
-    EXPECT_EQ(problems[3].offset, 567);
+    std::vector<std::pair<long long, std::string>> found;
+    for (const garesult::problem& p : r.problems) found.emplace_back(p.offset, p.message);
+    EXPECT_EQ(found, expected);
 }
 
-experiment make_experiment(const std::string& settings, const std::string& fom, bool achieved,
-                           const std::string& generation) {
-    experiment e;
-    e.parameter_text = settings + " FOM:" + fom;
-    e.parameters = *parse_parameter_text(e.parameter_text);
-    e.outcome = {achieved, generation};
-    return e;
-}
-
-TEST(Summarise, GroupsBySettingsWhateverTheFigureOfMerit) {
-    const std::string a = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
-    const std::string b = "K:10 G: -2.50000000 E:20 M:0.900 CI:0.500 T:0.950";
-    const std::vector<experiment> experiments = {
-        make_experiment(a, "  21.333", true, "12"), make_experiment(b, "   1.000", false, "512"),
-        make_experiment(a, "   7.314", true, "35"), make_experiment(a, "   1.000", false, "256"),
-        make_experiment(a, "  32.000", true, "8"),  make_experiment(a, "  25.600", true, "10"),
-    };
-    const std::vector<garesult::settings_summary> s = garesult::summarise(experiments);
-    ASSERT_EQ(s.size(), 2u);
-    EXPECT_EQ(s[0].settings, a) << "groups come in the order they first appear";
-    EXPECT_EQ(s[0].experiments, 5);
-    EXPECT_EQ(s[0].successes, 4);
-    EXPECT_DOUBLE_EQ(*s[0].mean_generation, (12 + 35 + 8 + 10) / 4.0) << "only successes have a generation";
-    EXPECT_DOUBLE_EQ(*s[0].median_generation, (10 + 12) / 2.0) << "an even count takes the middle pair";
-    EXPECT_DOUBLE_EQ(*s[0].mean_fom, (21.333 + 7.314 + 1.0 + 32.0 + 25.6) / 5.0);
-
-    EXPECT_EQ(s[1].experiments, 1);
-    EXPECT_EQ(s[1].successes, 0);
-    EXPECT_FALSE(s[1].mean_generation.has_value());
-    EXPECT_FALSE(s[1].median_generation.has_value());
-    EXPECT_DOUBLE_EQ(*s[1].mean_fom, 1.0);
-}
-
-TEST(Summarise, LeavesOutFiguresLostToTheCut) {
-    experiment cut;
-    cut.parameter_text = stored("K:100 G:123456789012345678.00000000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   7.314");
-    cut.parameters = *parse_parameter_text(cut.parameter_text);
-    cut.outcome = {true, "7"};
-    const auto s = garesult::summarise({cut});
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0].settings, "K:100 G:123456789012345678.00000000 E:100 M:0.900 CI:0.500 T:0.950");
-    EXPECT_FALSE(s[0].mean_fom.has_value());
-    EXPECT_DOUBLE_EQ(*s[0].median_generation, 7.0);
+TEST(ScanBytes, GivesTheSameWhateverThePiecesTheBytesComeIn) {
+    using tools_test::record;
+    const std::string bytes = record(kP) + record(kO) + record("x") + record(kP) + record(kO) + "tail";
+    const garesult::scan_result whole = garesult::scan_bytes(bytes);
+    for (std::size_t piece : {1u, 7u, 80u, 81u, 82u, 200u}) {
+        struct collector : garesult::record_handler {
+            std::vector<long long> offsets;
+            void on_experiment(const experiment& e) override { offsets.push_back(e.offset); }
+            void on_problem(const garesult::problem& p) override { offsets.push_back(-p.offset); }
+        } c;
+        garesult::record_scanner scanner(c);
+        for (std::size_t at = 0; at < bytes.size(); at += piece) scanner.feed(std::string_view(bytes).substr(at, piece));
+        scanner.finish();
+        EXPECT_EQ(c.offsets, (std::vector<long long>{0, -162, 243, -405})) << piece;
+    }
+    EXPECT_EQ(whole.problems.size(), 2u);
 }
 
 }  // namespace

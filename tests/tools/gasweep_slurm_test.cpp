@@ -55,10 +55,10 @@ TEST(GasweepSlurmCluster, RunsTheArrayScriptAsOneTaskPerJob) {
     const child_result collected = run({"--status", "-o", "s"}, GASWEEP_BINARY);
     EXPECT_EQ(collected.exit_code(), 0) << collected.err;
     EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
-    const child_result summary = run({"--summary", "s"}, GARESULT_BINARY);
+    const child_result summary = run({"--summary", "--json", "s"}, GARESULT_BINARY);
     EXPECT_EQ(summary.exit_code(), 0) << summary.err;
     std::size_t rows = 0;
-    for (std::size_t at = 0; (at = summary.out.find("\n          2 ", at)) != std::string::npos; ++at) ++rows;
+    for (std::size_t at = 0; (at = summary.out.find(",\"runs\":2,", at)) != std::string::npos; ++at) ++rows;
     EXPECT_EQ(rows, 4u) << "four settings of two runs each\n" << summary.out;
 }
 

@@ -308,11 +308,12 @@ TEST(GasweepRun, RunsOneJobPerSettingInAFolderOfItsOwn) {
     // (The log rounds each time to a millisecond.)
     for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 0.0089) << i;
 
-    const child_result summary = run_child(program_in(dir.path(), {"--summary", "s"}, GARESULT_BINARY));
+    // The reader finds every job's results file in the sweep folder: one setting per job.
+    const child_result summary = run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY));
     const std::vector<std::string> rows = lines_of(summary.out);
-    ASSERT_EQ(rows.size(), 5u) << summary.out;
-    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 11), "          3") << rows[i];
-    EXPECT_NE(rows[4].find("K:20 G:  3.14159000 E:100 "), std::string::npos) << rows[4];
+    ASSERT_EQ(rows.size(), 4u) << summary.out;
+    for (const std::string& row : rows) EXPECT_NE(row.find(",\"runs\":3,"), std::string::npos) << row;
+    EXPECT_EQ(rows[3].rfind("{\"capacity\":20,\"goal\":3.14159000,\"error_level\":100,", 0), 0u) << rows[3];
 }
 
 TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {

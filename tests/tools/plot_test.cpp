@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "garesult/gnuplot.hpp"
 #include "support/scratch_directory.hpp"
 
 using garesult::convergence_curve;
@@ -34,8 +40,8 @@ const std::string kLog =
     "Within 12.5% of goal condition in generation x\r\n"
     "Runtime error 205 at 0000:0000.\r\n";
 
-std::vector<std::vector<std::pair<long, double>>> as_pairs(const std::vector<convergence_curve>& curves) {
-    std::vector<std::vector<std::pair<long, double>>> out;
+std::vector<std::vector<std::pair<std::int64_t, double>>> as_pairs(const std::vector<convergence_curve>& curves) {
+    std::vector<std::vector<std::pair<std::int64_t, double>>> out;
     for (const auto& c : curves) {
         auto& points = out.emplace_back();
         for (const progress_point& p : c.points) points.emplace_back(p.generation, p.percent);
@@ -45,7 +51,7 @@ std::vector<std::vector<std::pair<long, double>>> as_pairs(const std::vector<con
 
 TEST(ExtractCurves, TakesTheProgressLinesOfEachExperiment) {
     const auto curves = as_pairs(extract_curves(kLog));
-    const std::vector<std::vector<std::pair<long, double>>> expected = {
+    const std::vector<std::vector<std::pair<std::int64_t, double>>> expected = {
         {{1, 29.91501}, {2, 1.68735}},
         {},
         {{1, -40.0}, {2, 1e36}, {3, 0.0}},
@@ -56,7 +62,7 @@ TEST(ExtractCurves, TakesTheProgressLinesOfEachExperiment) {
 TEST(ExtractCurves, KeepsALogThatStartsInsideAnExperimentAndHasPlainLineEnds) {
     const auto curves = as_pairs(extract_curves("Within  5.00000% of goal condition in generation 7\n"
                                                 "Within  4.00000% of goal condition in generation 8"));
-    const std::vector<std::vector<std::pair<long, double>>> expected = {{{7, 5.0}, {8, 4.0}}};
+    const std::vector<std::vector<std::pair<std::int64_t, double>>> expected = {{{7, 5.0}, {8, 4.0}}};
     EXPECT_EQ(curves, expected);
 }
 
@@ -92,8 +98,14 @@ TEST(DrawTextChart, PlacesEachPointByGenerationAndDecade) {
 
 TEST(DrawTextChart, DrawsARepeatedExperimentWithTheMarkOfTheFirst) {
     std::ostringstream out;
-    const std::vector<progress_point> run = {{1, 10.0}, {2, 1.0}};
-    garesult::draw_text_chart(out, curves_of({run, {{1, 1.0}, {2, 10.0}}, run}), 2, 2);
+    const std::string run = "Maximum # of generations = 2\nWithin 10% of goal condition in generation 1\n"
+                            "Within 1% of goal condition in generation 2\n";
+    garesult::draw_text_chart(out,
+                              extract_curves(run +
+                                             "Maximum # of generations = 2\nWithin 1% of goal condition in generation 1\n"
+                                             "Within 10% of goal condition in generation 2\n" +
+                                             run),
+                              2, 2);
     EXPECT_EQ(out.str(),
               "Distance to the goal (% of the goal, log scale) per generation\n"
               "        10% |12\n"
@@ -106,8 +118,64 @@ TEST(DrawTextChart, DrawsARepeatedExperimentWithTheMarkOfTheFirst) {
               "  *  more than one experiment\n");
 }
 
+TEST(ExtractCurves, FindsRepeatsAmongManyExperimentsInLinearTime) {
+    std::string log;
+    for (int i = 0; i < 100000; ++i)
+        log += "Maximum # of generations = 9\nWithin " + std::to_string(i % 7 + 1) +
+               "% of goal condition in generation 1\n";
+    const auto curves = extract_curves(log);
+    ASSERT_EQ(curves.size(), 100000u);
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        ASSERT_EQ(curves[i].same_as, i < 7 ? convergence_curve::kOwn : i % 7) << i;
+}
+
+TEST(DrawTextChart, KeepsPointsAtTheEndsOfTheGenerationRange) {
+    // Generations at the ends of the 64-bit range: the span does not overflow and no point falls off.
+    const auto curves = extract_curves(
+        "Within 1.0% of goal condition in generation -9223372036854775808\n"
+        "Within 10.0% of goal condition in generation 9223372036854775807\n"
+        "Within 5.0% of goal condition in generation 4611686018427387904\n");
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_EQ(curves[0].points.size(), 3u);
+    std::ostringstream out;
+    garesult::draw_text_chart(out, curves, 9, 5);
+    const std::string chart = out.str();
+    std::istringstream lines(chart);
+    std::string line;
+    std::getline(lines, line);
+    int marks = 0;
+    for (int r = 0; r < 5 && std::getline(lines, line); ++r)
+        marks += static_cast<int>(std::count(line.begin() + static_cast<long>(line.find('|')), line.end(), '1'));
+    EXPECT_EQ(marks, 3) << chart;
+    EXPECT_NE(chart.find("-9223372036854775808"), std::string::npos);
+}
+
+TEST(NothingToPlot, SaysWhyALogCannotBePlotted) {
+    EXPECT_EQ(garesult::nothing_to_plot(extract_curves("Maximum # of generations = 1\n")), "no progress line to plot");
+    EXPECT_EQ(garesult::nothing_to_plot(extract_curves("Within Inf% of goal condition in generation 1\n"
+                                                        "Within Inf% of goal condition in generation 2\n")),
+              "every progress line reads Inf% (a goal of 0 has no percentage distance); nothing to plot");
+    EXPECT_EQ(garesult::nothing_to_plot(extract_curves("Within 0.00000% of goal condition in generation 1\n")),
+              "no progress line with a finite distance above 0% to plot");
+    EXPECT_EQ(garesult::nothing_to_plot(extract_curves("Within -3% of goal condition in generation 1\n")), "");
+}
+
+TEST(DrawTextChart, GivesTheMagnitudesOfANegativeGoalsPercentagesInTheLegend) {
+    std::ostringstream out;
+    garesult::draw_text_chart(out,
+                              extract_curves("Within -40.00000% of goal condition in generation 1\n"
+                                             "Within Inf% of goal condition in generation 2\n"
+                                             "Within -4.00000% of goal condition in generation 3\n"),
+                              4, 4);
+    EXPECT_NE(out.str().find("  1  experiment 1: 3 progress lines, generations 1..3, 40% to 4% (1 at 0% or Inf%, not "
+                             "on the chart)\n"),
+              std::string::npos)
+        << out.str();
+}
+
 TEST(GnuplotScript, HasOneDataBlockPerCurveThatCanBeDrawn) {
     const std::string script = garesult::gnuplot_script(curves_of({{{1, 50.0}, {2, 0.0}}, {}, {{1, -3.0}}}));
+    EXPECT_EQ(script.substr(0, 13), "set terminal ");
     EXPECT_NE(script.find("set logscale y\n"), std::string::npos);
     EXPECT_NE(script.find("$experiment1 << EOD\n1 50\nEOD\n"), std::string::npos) << script;
     EXPECT_NE(script.find("$experiment3 << EOD\n1 3\nEOD\n"), std::string::npos) << script;
@@ -118,13 +186,42 @@ TEST(GnuplotScript, HasOneDataBlockPerCurveThatCanBeDrawn) {
     EXPECT_THROW(garesult::gnuplot_script(curves_of({{{1, 0.0}}})), std::runtime_error);
 }
 
-TEST(WritePng, DrawsThroughGnuplot) {
-    if (!garesult::gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed";
+TEST(WriteImage, DrawsThroughGnuplotAndWritesOnlyWholeImages) {
+    if (!garesult::gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
     const scratch_directory dir;
     const std::string png = dir.file("it's run.png");  // the name never enters the script
-    garesult::write_png(curves_of({{{1, 30.0}, {2, 3.0}, {3, 0.3}}}), png);
-    EXPECT_EQ(read_file(dir.path() / "it's run.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
-    EXPECT_THROW(garesult::write_png(curves_of({{{1, 30.0}}}), dir.file("missing/run.png")), std::runtime_error);
+    const auto curves = curves_of({{{1, 30.0}, {2, 3.0}, {3, 0.3}}});
+    garesult::write_image(curves, png, garesult::image_kind::png);
+    EXPECT_TRUE(garesult::image_complete(read_file(png), garesult::image_kind::png));
+    garesult::write_image(curves, dir.file("run.svg"), garesult::image_kind::svg);
+    const std::string svg = read_file(dir.path() / "run.svg");
+    EXPECT_TRUE(garesult::image_complete(svg, garesult::image_kind::svg));
+    EXPECT_FALSE(garesult::image_complete(svg.substr(0, svg.size() / 2), garesult::image_kind::svg));
+    EXPECT_FALSE(garesult::image_complete(read_file(png).substr(0, 100), garesult::image_kind::png));
+    EXPECT_THROW(garesult::write_image(curves, dir.file("missing/run.png"), garesult::image_kind::png),
+                 std::runtime_error);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"it's run.png", "run.svg"})) << "no temporary file left";
+}
+
+TEST(WriteFileSafely, NeverReplacesWhatIsNotARegularFile) {
+    const scratch_directory dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.path() / "device");
+    std::filesystem::create_directory(dir.path() / "folder");
+    for (const char* name : {"fifo", "device", "folder"}) {
+        try {
+            garesult::write_file_safely(dir.file(name), "image");
+            ADD_FAILURE() << name << " was replaced";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), dir.file(name) + " exists and is not a regular file; not replaced");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "device"));
+    garesult::write_file_safely(dir.file("plain"), "old");
+    garesult::write_file_safely(dir.file("plain"), "new");
+    EXPECT_EQ(read_file(dir.path() / "plain"), "new");
+    EXPECT_THROW(garesult::write_file_safely("/dev/full/x", "new"), std::runtime_error);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "garesult/experiments.hpp"
 
-#include <algorithm>
 #include <charconv>
-#include <map>
+#include <cstdint>
 
-#include "numeric/number_text.hpp"
+#include "garesult/program_records.hpp"
 
 namespace garesult {
 
@@ -13,173 +12,218 @@ namespace {
 constexpr std::string_view kAchieved = "Achieved goal in generation ";
 constexpr std::string_view kMissed = "No better than ave. random search ";
 constexpr std::string_view kFomLabel = " FOM:";
+// Characters of a text that survive in a record: the CR LF overwrites the 79th and 80th.
 constexpr std::size_t kKeptWhenCut = STRING_CAPACITY - 2;
+constexpr std::size_t kScientificDecimals = 17;
+constexpr std::size_t kExponentDigits = 4;
 
-std::string_view trim_leading_spaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skip_digits(std::string_view s, std::size_t i) {
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
     return i;
 }
 
-// Integers as the program writes them: an optional minus and digits.
-bool is_integer_text(std::string_view s) {
-    std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-    const std::size_t digits_end = skip_digits(s, i);
-    return digits_end > i && digits_end == s.size();
+// How a token (a field with its padding) fits the form the program writes.
+enum class fit { none, prefix, whole };
+
+// "-?(0|[1-9][0-9]*)" from position i; returns its end, or npos when there is none.
+// `at_end` tells that the text ended before the first digit.
+std::size_t integer_part(std::string_view s, std::size_t i, bool& at_end) {
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i == s.size()) {
+        at_end = true;
+        return i;
+    }
+    if (!is_digit(s[i])) return std::string_view::npos;
+    if (s[i] == '0') return i + 1;
+    return skip_digits(s, i);
 }
 
-// Reals as the program writes them: -d.ddd or -d.dddE+dddd; also valid JSON numbers.
-bool is_real_text(std::string_view s) {
-    std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-    std::size_t j = skip_digits(s, i);
-    if (j == i) return false;
-    if (j < s.size() && s[j] == '.') {
-        const std::size_t k = skip_digits(s, j + 1);
-        if (k == j + 1) return false;
-        j = k;
-    }
-    if (j < s.size() && (s[j] == 'E' || s[j] == 'e')) {
-        std::size_t k = j + 1;
-        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-        const std::size_t m = skip_digits(s, k);
-        if (m == k) return false;
-        j = m;
-    }
-    return j == s.size();
+std::size_t leading_spaces(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return i;
 }
 
-double to_double(std::string_view s) {
-    double v = 0.0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return v;
+// An integer right-aligned in `width` (0: minimal width), within 32 bits.
+fit match_integer(std::string_view token, std::size_t width) {
+    const std::size_t spaces = leading_spaces(token);
+    const std::string_view body = token.substr(spaces);
+    bool at_end = false;
+    const std::size_t end = integer_part(body, 0, at_end);
+    if (end == std::string_view::npos || end != body.size()) return fit::none;
+    const std::size_t padding = body.size() < width ? width - body.size() : 0;
+    if (at_end) return spaces < width || spaces == 0 ? fit::prefix : fit::none;
+    std::int64_t value = 0;
+    const auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (ec != std::errc() || value < INT32_MIN || value > INT32_MAX) return fit::none;
+    if (spaces == padding) return fit::whole;
+    return spaces < padding ? fit::prefix : fit::none;
+}
+
+// A real in fixed notation right-aligned in `width` with `decimals` decimals.
+fit match_fixed(std::string_view token, std::size_t width, std::size_t decimals) {
+    const std::size_t spaces = leading_spaces(token);
+    const std::string_view body = token.substr(spaces);
+    bool at_end = false;
+    std::size_t i = integer_part(body, 0, at_end);
+    if (i == std::string_view::npos) return fit::none;
+    bool whole_body = false;
+    if (!at_end) {
+        if (decimals == 0) {
+            if (i != body.size()) return fit::none;
+            whole_body = true;
+        } else if (i < body.size()) {
+            if (body[i] != '.') return fit::none;
+            const std::size_t end = skip_digits(body, i + 1);
+            if (end != body.size() || end - (i + 1) > decimals) return fit::none;
+            whole_body = end - (i + 1) == decimals;
+        }
+    }
+    if (body.size() > 48) return fit::none;  // 36 integer digits at most below 10^36
+    const std::size_t padding = body.size() < width ? width - body.size() : 0;
+    if (whole_body) return spaces == padding ? fit::whole : fit::none;
+    // Cut short: the spaces must leave room for what is there.
+    return spaces == 0 || spaces + body.size() < width ? fit::prefix : fit::none;
+}
+
+// The scientific form from 10^36 up: a sign place (space or minus), a nonzero digit, a
+// point, 17 decimals, E, a sign and 4 digits.
+fit match_scientific(std::string_view token) {
+    static constexpr std::size_t kLength = 2 + 1 + kScientificDecimals + 2 + kExponentDigits;
+    if (token.empty()) return fit::prefix;
+    if (token[0] != ' ' && token[0] != '-') return fit::none;
+    for (std::size_t i = 1; i < token.size(); ++i) {
+        const char c = token[i];
+        bool ok;
+        if (i == 1) ok = c >= '1' && c <= '9';
+        else if (i == 2) ok = c == '.';
+        else if (i < 3 + kScientificDecimals) ok = is_digit(c);
+        else if (i == 3 + kScientificDecimals) ok = c == 'E';
+        else if (i == 4 + kScientificDecimals) ok = c == '+' || c == '-';
+        else ok = i < kLength && is_digit(c);
+        if (!ok) return fit::none;
+    }
+    return token.size() == kLength ? fit::whole : fit::prefix;
 }
 
 struct field_rule {
     std::string_view label;
     bool integer;
+    std::size_t width, decimals;
     std::string parameter_fields::*field;
 };
 
 constexpr field_rule kFields[] = {
-    {"K:", true, &parameter_fields::capacity},
-    {" G:", false, &parameter_fields::goal},
-    {" E:", true, &parameter_fields::error_level},
-    {" M:", false, &parameter_fields::mutation},
-    {" CI:", false, &parameter_fields::crossover},
-    {" T:", false, &parameter_fields::transcription},
-    {kFomLabel, false, &parameter_fields::fom},
+    {"K:", true, 0, 0, &parameter_fields::capacity},
+    {" G:", false, 12, 8, &parameter_fields::goal},
+    {" E:", true, 0, 0, &parameter_fields::error_level},
+    {" M:", false, 5, 3, &parameter_fields::mutation},
+    {" CI:", false, 5, 3, &parameter_fields::crossover},
+    {" T:", false, 5, 3, &parameter_fields::transcription},
+    {kFomLabel, false, 8, 3, &parameter_fields::fom},
 };
 
-// In a text of 79 or 80 characters the program overwrote the characters from the 79th
-// on with CR LF: whatever stood there is lost. Returns whether it was cut.
-bool strip_cut(std::string_view& text) {
-    if (text.size() <= kKeptWhenCut) return false;
-    text = text.substr(0, kKeptWhenCut);
-    return true;
+// How a token fits its field; `cut` when the text ends inside or right after it. A cut
+// token is known only when no longer token of the field could begin with it.
+fit match_field(const field_rule& rule, std::string_view token, bool cut) {
+    if (rule.integer) {
+        const fit f = match_integer(token, rule.width);
+        if (!cut) return f == fit::whole ? fit::whole : fit::none;
+        return f == fit::none ? fit::none : fit::prefix;  // more digits may have followed
+    }
+    const fit fixed = match_fixed(token, rule.width, rule.decimals);
+    const fit scientific = match_scientific(token);
+    if (!cut) return fixed == fit::whole || scientific == fit::whole ? fit::whole : fit::none;
+    if (fixed == fit::whole && scientific == fit::none) return fit::whole;
+    return fixed != fit::none || scientific != fit::none ? fit::prefix : fit::none;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+std::string_view strip_padding(std::string_view token) {
+    token.remove_prefix(leading_spaces(token));
+    return token;
 }
 
-std::optional<double> mean(const std::vector<double>& v) {
-    if (v.empty()) return std::nullopt;
-    double sum = 0.0;
-    for (double x : v) sum += x;
-    return sum / static_cast<double>(v.size());
+// A stored text without the CR LF that overwrote its end; `cut` tells whether it was.
+std::optional<std::string_view> kept_text(std::string_view text, bool& cut) {
+    cut = text.size() > kKeptWhenCut;
+    if (!cut) return text;
+    if (text.substr(kKeptWhenCut) != std::string_view("\r\n").substr(0, text.size() - kKeptWhenCut))
+        return std::nullopt;
+    return text.substr(0, kKeptWhenCut);
 }
 
 }  // namespace
 
-std::optional<parameter_fields> parse_parameter_text(std::string_view text) {
-    const bool cut = strip_cut(text);
-    if (text.substr(0, kFields[0].label.size()) != kFields[0].label) return std::nullopt;
-
+std::optional<parameter_fields> parse_parameter_text(std::string_view stored) {
     parameter_fields fields;
-    std::size_t start = kFields[0].label.size();
-    for (std::size_t f = 0; f < std::size(kFields); ++f) {
-        const bool last = f + 1 == std::size(kFields);
-        const std::size_t end = last ? text.size() : text.find(kFields[f + 1].label, start);
-        const bool reaches_cut = end == std::string_view::npos || end == text.size();
-        const std::string_view value = trim_leading_spaces(text.substr(start, end - start));
-        if (reaches_cut && cut) return fields;  // this field and those after it were lost
-        if (end == std::string_view::npos) return std::nullopt;
-        if (!(kFields[f].integer ? is_integer_text(value) : is_real_text(value))) return std::nullopt;
-        fields.*kFields[f].field = std::string(value);
-        if (!last) start = end + kFields[f + 1].label.size();
-    }
+    if (!parse_parameter_text(stored, fields)) return std::nullopt;
     return fields;
 }
 
 std::optional<outcome_fields> parse_outcome_text(std::string_view text) {
+    outcome_fields fields;
+    if (!parse_outcome_text(text, fields)) return std::nullopt;
+    return fields;
+}
+
+bool parse_parameter_text(std::string_view stored, parameter_fields& fields) {
+    bool cut = false;
+    const std::optional<std::string_view> kept = kept_text(stored, cut);
+    if (!kept) return false;
+    const std::string_view text = *kept;
+    for (const field_rule& rule : kFields) (fields.*rule.field).clear();
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < std::size(kFields); ++f) {
+        const field_rule& rule = kFields[f];
+        const std::string_view rest = text.substr(at);
+        if (rest.substr(0, rule.label.size()) != rule.label) {
+            // Only the cut may end a text inside a label.
+            if (cut && rule.label.substr(0, rest.size()) == rest) return true;
+            return false;
+        }
+        at += rule.label.size();
+        // The token runs to the next label, which starts with the first space after a digit.
+        std::size_t end = at + leading_spaces(text.substr(at));
+        while (end < text.size() && text[end] != ' ') ++end;
+        const bool last = f + 1 == std::size(kFields);
+        const bool reaches_end = end == text.size();
+        if (!reaches_end && last) return false;  // something after the figure of merit
+        const std::string_view token = text.substr(at, end - at);
+        const fit found = match_field(rule, token, cut && reaches_end);
+        if (found == fit::none) return false;
+        if (found == fit::prefix) return true;  // the cut took the rest of this field
+        (fields.*rule.field).assign(strip_padding(token));
+        at = end;
+        if (reaches_end && !last) {
+            if (!cut) return false;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool parse_outcome_text(std::string_view text, outcome_fields& fields) {
     const bool achieved = text.substr(0, kAchieved.size()) == kAchieved;
-    if (!achieved && text.substr(0, kMissed.size()) != kMissed) return std::nullopt;
-    const std::string_view value = trim_leading_spaces(text.substr((achieved ? kAchieved : kMissed).size()));
-    if (!(achieved ? is_integer_text(value) : is_real_text(value))) return std::nullopt;
-    return outcome_fields{achieved, std::string(value)};
+    if (!achieved && text.substr(0, kMissed.size()) != kMissed) return false;
+    const std::string_view token = text.substr((achieved ? kAchieved : kMissed).size());
+    const fit found = achieved ? match_integer(token, 6) : match_fixed(token, 16, 0);
+    if (found != fit::whole) return false;
+    fields.achieved = achieved;
+    fields.generation_or_limit.assign(strip_padding(token));
+    return true;
 }
 
-std::vector<experiment> pair_records(const std::vector<raw_record>& records, std::vector<problem>& problems) {
-    std::vector<experiment> experiments;
-    for (std::size_t r = 0; r < records.size();) {
-        const raw_record& record = records[r];
-        if (const std::optional<parameter_fields> parameters = parse_parameter_text(record.text)) {
-            const std::optional<outcome_fields> outcome =
-                r + 1 < records.size() ? parse_outcome_text(records[r + 1].text) : std::nullopt;
-            if (outcome) {
-                experiments.push_back({record.offset, *parameters, *outcome, record.text, records[r + 1].text});
-                r += 2;
-                continue;
-            }
-            problems.push_back({record.offset, "parameter record without its outcome record"});
-        } else if (parse_outcome_text(record.text)) {
-            problems.push_back({record.offset, "outcome record without its parameter record"});
-        } else {
-            problems.push_back({record.offset, "text does not parse: \"" + visible_text(record.text) + "\""});
-        }
-        ++r;
-    }
-    return experiments;
-}
-
-std::string settings_of(const experiment& e) {
-    std::string_view text = e.parameter_text;
-    strip_cut(text);
-    return std::string(text.substr(0, text.rfind(kFomLabel)));
-}
-
-std::vector<settings_summary> summarise(const std::vector<experiment>& experiments) {
-    std::vector<settings_summary> summaries;
-    std::map<std::string, std::size_t> index;
-    std::vector<std::vector<double>> generations, foms;
-    for (const experiment& e : experiments) {
-        const std::string settings = settings_of(e);
-        const auto [it, added] = index.emplace(settings, summaries.size());
-        if (added) {
-            summaries.emplace_back().settings = settings;
-            generations.emplace_back();
-            foms.emplace_back();
-        }
-        settings_summary& s = summaries[it->second];
-        ++s.experiments;
-        if (e.outcome.achieved) {
-            ++s.successes;
-            generations[it->second].push_back(to_double(e.outcome.generation_or_limit));
-        }
-        if (!e.parameters.fom.empty()) foms[it->second].push_back(to_double(e.parameters.fom));
-    }
-    for (std::size_t g = 0; g < summaries.size(); ++g) {
-        summaries[g].mean_generation = mean(generations[g]);
-        if (!generations[g].empty()) summaries[g].median_generation = median(generations[g]);
-        summaries[g].mean_fom = mean(foms[g]);
-    }
-    return summaries;
+std::string_view settings_text(std::string_view text) {
+    if (text.size() > kKeptWhenCut) text = text.substr(0, kKeptWhenCut);
+    const std::size_t fom = text.rfind(kFomLabel);
+    if (fom != std::string_view::npos) return text.substr(0, fom);
+    // The cut may have left the start of the label.
+    for (std::size_t n = kFomLabel.size() - 1; n > 0; --n)
+        if (text.size() >= n && text.substr(text.size() - n) == kFomLabel.substr(0, n))
+            return text.substr(0, text.size() - n);
+    return text;
 }
 
 }  // namespace garesult

@@ -1,17 +1,16 @@
 #pragma once
-// The records as experiments: each parameter record paired with the outcome record
-// after it, their fields parsed, and experiments with the same settings summarised.
+// The texts of the records: a parameter text and an outcome text parsed field by field
+// against the exact forms the program writes, including a parameter text cut at its
+// 80 characters.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "garesult/results_reader.hpp"
 
 namespace garesult {
 
-// The fields of a parameter record, as the number text the program wrote (leading
-// spaces removed). A field is empty when it fell beyond the 80 characters of the text.
+// The fields of a parameter record, as the number text the program wrote (padding
+// removed). A field is empty when the cut at 80 characters took it, or left too little of
+// it to tell its value.
 struct parameter_fields {
     std::string capacity, goal, error_level, mutation, crossover, transcription, fom;
 };
@@ -21,9 +20,19 @@ struct outcome_fields {
     std::string generation_or_limit;  // the generation reached, else the generation limit
 };
 
-// Empty when the text is not a parameter (outcome) text.
+// The text of a record as stored: L characters, of which the last two (one when L is 79)
+// are the CR LF that overwrote them when L is 79 or 80. Empty when the text is not a
+// parameter (outcome) text in the program's exact form; a cut text must be, as far as it
+// goes, the beginning of one.
 std::optional<parameter_fields> parse_parameter_text(std::string_view text);
 std::optional<outcome_fields> parse_outcome_text(std::string_view text);
+// The same into fields whose storage is reused; false (fields unspecified) when it is not one.
+bool parse_parameter_text(std::string_view text, parameter_fields& fields);
+bool parse_outcome_text(std::string_view text, outcome_fields& fields);
+
+// The part of a parameter text that names the settings: everything before " FOM:", or
+// the whole of what the cut left when it took that label.
+std::string_view settings_text(std::string_view parameter_text);
 
 struct experiment {
     long long offset = 0;  // of its parameter record
@@ -31,23 +40,5 @@ struct experiment {
     outcome_fields outcome;
     std::string parameter_text, outcome_text;
 };
-
-// Pairs the records in file order; reports, and skips, every record that does not
-// parse or has no partner.
-std::vector<experiment> pair_records(const std::vector<raw_record>& records, std::vector<problem>& problems);
-
-// The settings an experiment ran with: its parameter text without the figure of merit.
-std::string settings_of(const experiment& e);
-
-struct settings_summary {
-    std::string settings;
-    int experiments = 0;
-    int successes = 0;
-    std::optional<double> mean_generation, median_generation;  // over the successes
-    std::optional<double> mean_fom;                            // over the known figures
-};
-
-// One summary per distinct settings, in the order they first appear.
-std::vector<settings_summary> summarise(const std::vector<experiment>& experiments);
 
 }  // namespace garesult

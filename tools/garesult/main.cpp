@@ -1,119 +1,311 @@
-// garesult: reads back the results file of gademo, and plots the convergence shown in a
-// captured console log. It only reads: the results file under a shared lock.
-#include <algorithm>
-#include <fstream>
+// garesult: reads back the results files of gademo, summarises and compares settings,
+// and plots the convergence shown in a captured console log. It only reads: each results
+// file under a shared lock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <strings.h>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "garesult/experiments.hpp"
+#include "garesult/charts.hpp"
+#include "garesult/html_report.hpp"
+#include "garesult/output.hpp"
 #include "garesult/plot.hpp"
 #include "garesult/report.hpp"
 #include "garesult/results_reader.hpp"
 
 namespace {
 
-constexpr int kMalformed = 1;
-constexpr int kTrouble = 2;
+constexpr int kPartly = 1;   // malformed with --check, an input not read, nothing to plot
+constexpr int kTrouble = 2;  // bad options, nothing read at all, a failed write
+constexpr std::size_t kListedProblems = 1000;
 
 struct options {
-    std::string file;
-    bool csv = false, json = false, summary = false, check = false;
-    std::string plot_log, png;
+    std::vector<std::string> inputs;
+    bool csv = false, json = false, summary = false, check = false, ecdf = false;
+    std::string response, plot_log, png, svg, report;
 };
 
-void report_problems(const std::string& path, std::vector<garesult::problem> problems) {
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const auto& a, const auto& b) { return a.offset < b.offset; });
-    for (const garesult::problem& p : problems)
-        std::cerr << "garesult: " << path << ": byte " << p.offset << ": " << p.message << '\n';
+void say(const std::string& path, const std::string& message) {
+    std::cerr << "garesult: " << garesult::visible_text(path) << ": " << message << '\n';
 }
 
-int read_results(const options& o) {
-    const std::string path = garesult::resolve_results_path(o.file);
-    const garesult::record_scan scan = garesult::scan_records(garesult::read_locked(path));
-    std::vector<garesult::problem> problems = scan.problems;
-    const std::vector<garesult::experiment> experiments = garesult::pair_records(scan.records, problems);
-    report_problems(path, problems);
-    if (o.check) return problems.empty() ? 0 : kMalformed;
-
-    using garesult::format;
-    const format f = o.csv ? format::csv : o.json ? format::json : format::table;
-    if (o.summary) garesult::print_summaries(std::cout, garesult::summarise(experiments), f);
-    else garesult::print_experiments(std::cout, experiments, f);
-    return 0;
-}
-
-int plot(const options& o) {
-    std::ifstream in(o.plot_log, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + o.plot_log);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::vector<garesult::convergence_curve> curves = garesult::extract_curves(text.str());
-    bool any = false;
-    for (const auto& c : curves)
-        for (const auto& p : c.points) any = any || garesult::plotted_value(p).has_value();
-    if (!any) {
-        std::cerr << "garesult: " << o.plot_log << ": no progress line to plot\n";
-        return kMalformed;
+// What reading the results files gives to each mode.
+class reading : public garesult::record_handler {
+public:
+    reading(const options& o, std::ostream& out)
+        : options_(o), writer_(out, o.csv ? garesult::format::csv : o.json ? garesult::format::json
+                                                                            : garesult::format::table) {}
+    bool listing() const {
+        return !options_.summary && !options_.check && !options_.ecdf && options_.response.empty() &&
+               options_.report.empty();
     }
-    if (!o.png.empty()) {
+    void start_file(std::size_t index, const std::string& path) {
+        index_ = index;
+        path_ = &path;
+    }
+    void on_experiment(const garesult::experiment& e) override {
+        if (options_.check) return;
+        if (listing()) writer_.add(e, *path_);
+        else summaries_.add(e, index_);
+    }
+    void on_problem(const garesult::problem& p) override {
+        say(*path_, "byte " + std::to_string(p.offset) + ": " + p.message);
+        ++report_.problem_count;
+        if (report_.problems.size() < kListedProblems) report_.problems.push_back({*path_, p});
+    }
+    garesult::experiment_writer& writer() { return writer_; }
+    garesult::summary_builder& summaries() { return summaries_; }
+    garesult::report_input& report() { return report_; }
+
+private:
+    const options& options_;
+    garesult::experiment_writer writer_;
+    garesult::summary_builder summaries_;
+    garesult::report_input report_;
+    std::size_t index_ = 0;
+    const std::string* path_ = nullptr;
+};
+
+garesult::image_kind image_kind_of(const options& o) { return o.svg.empty() ? garesult::image_kind::png : garesult::image_kind::svg; }
+const std::string& image_path(const options& o) { return o.svg.empty() ? o.png : o.svg; }
+
+// Draws through gnuplot when an image was asked for and gnuplot is there; else the text chart.
+template <typename Script, typename Text>
+void chart(const options& o, std::ostream& out, Script script, Text text) {
+    if (!image_path(o).empty()) {
         if (garesult::gnuplot_available()) {
-            garesult::write_png(curves, o.png);
-            return 0;
+            garesult::write_file_safely(image_path(o), garesult::run_gnuplot(script(image_kind_of(o)), image_kind_of(o)));
+            return;
         }
-        std::cerr << "garesult: gnuplot is not installed; drawing a text chart instead of " << o.png << '\n';
+        std::cerr << "garesult: gnuplot is not installed; drawing a text chart instead of "
+                  << garesult::visible_text(image_path(o)) << '\n';
     }
-    garesult::draw_text_chart(std::cout, curves);
+    text(out);
+}
+
+void write_report(const options& o, garesult::report_input& input) {
+    std::vector<garesult::report_plot> plots;
+    const bool gnuplot = garesult::gnuplot_available();
+    if (!gnuplot) std::cerr << "garesult: gnuplot is not installed; the report shows text charts instead of images\n";
+    auto add = [&](const std::string& title, const std::string& script, auto text) {
+        garesult::report_plot p{title, "", ""};
+        if (gnuplot) {
+            p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
+        } else {
+            std::ostringstream chart;
+            text(chart);
+            p.text = chart.str();
+        }
+        plots.push_back(std::move(p));
+    };
+    const auto& s = input.summaries;
+    if (!s.empty()) {
+        add("Runtime distribution (ECDF) of each setting", garesult::ecdf_script(s, garesult::image_kind::svg),
+            [&](std::ostream& out) { garesult::draw_ecdf_text(out, s); });
+        for (std::size_t p = 0; p < 6; ++p)
+            if (garesult::parameter_varies(s, p))
+                add(std::string("Response of the ert and the success rate to ") + garesult::parameter_letter(p),
+                    garesult::response_script(s, p, garesult::image_kind::svg),
+                    [&](std::ostream& out) { garesult::draw_response_text(out, s, p); });
+    }
+    garesult::write_file_safely(o.report, garesult::html_report(input, plots, GADEMO_VERSION));
+}
+
+int read_results(const options& o, std::ostream& out, garesult::checked_output& output) {
+    reading r(o, out);
+    std::size_t troubles = 0;
+    const garesult::trouble_reporter report = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        ++troubles;
+        r.report().troubles.push_back({path, {0, message}});
+    };
+    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
+        r.start_file(i, files[i]);
+        garesult::record_scanner scanner(r);
+        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
+            ++read;
+            r.report().files.push_back(files[i]);
+        }
+    }
+    if (read == 0) return kTrouble;
+    if (!o.check) {
+        if (r.listing()) {
+            r.writer().finish();
+        } else {
+            std::vector<garesult::setting_summary> summaries = r.summaries().finish(files);
+            if (!o.report.empty()) {
+                r.report().summaries = std::move(summaries);
+                write_report(o, r.report());
+            } else if (o.ecdf) {
+                chart(o, out, [&](garesult::image_kind k) { return garesult::ecdf_script(summaries, k); },
+                      [&](std::ostream& os) { garesult::draw_ecdf_text(os, summaries); });
+            } else if (!o.response.empty()) {
+                const std::size_t p = *garesult::parameter_index(o.response);
+                chart(o, out, [&](garesult::image_kind k) { return garesult::response_script(summaries, p, k); },
+                      [&](std::ostream& os) { garesult::draw_response_text(os, summaries, p); });
+            } else {
+                garesult::print_summaries(out, summaries, o.csv ? garesult::format::csv
+                                                         : o.json ? garesult::format::json
+                                                                  : garesult::format::table);
+            }
+        }
+    }
+    if (troubles > 0) return kPartly;
+    if (o.check && r.report().problem_count > 0) return kPartly;
     return 0;
+}
+
+// The log: a regular file, or standard input for "-", read in pieces.
+int plot(const options& o, std::ostream& out) {
+    int fd = STDIN_FILENO;
+    if (o.plot_log != "-") {
+        struct stat st {};
+        if (::stat(o.plot_log.c_str(), &st) != 0) {
+            say(o.plot_log, std::string("cannot open: ") + std::strerror(errno));
+            return kTrouble;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            say(o.plot_log, "is not a regular file");
+            return kTrouble;
+        }
+        fd = ::open(o.plot_log.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            say(o.plot_log, fd < 0 ? std::string("cannot open: ") + std::strerror(errno) : "is not a regular file");
+            if (fd >= 0) ::close(fd);
+            return kTrouble;
+        }
+    }
+    garesult::log_reader reader;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            say(o.plot_log, std::string("cannot read: ") + std::strerror(errno));
+            if (fd != STDIN_FILENO) ::close(fd);
+            return kTrouble;
+        }
+        reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    const std::vector<garesult::convergence_curve> curves = reader.finish();
+    if (const std::string why = garesult::nothing_to_plot(curves); !why.empty()) {
+        say(o.plot_log, why);
+        return kPartly;
+    }
+    chart(o, out, [&](garesult::image_kind k) { return garesult::gnuplot_script(curves, k); },
+          [&](std::ostream& os) { garesult::draw_text_chart(os, curves); });
+    return 0;
+}
+
+// An image or report never takes the place of a results file.
+bool names_a_results_file(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    return ::strcasecmp(name.c_str(), "garesult.dat") == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit makes a write fail (EFBIG), reported like any other, instead of
+    // ending the program between a temporary image and its rename.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const bool stdout_closed = garesult::reserve_standard_descriptors();
+    garesult::checked_output output(STDOUT_FILENO);
+    if (stdout_closed) output.fail_with(EBADF);
+    std::ostream out(&output);
+
     CLI::App app{
-        "Reads the results file of gademo (garesult.dat in the current directory, found ignoring case) and prints "
-        "one line per experiment; or plots the convergence of the experiments in a captured console log.",
+        "Reads the results files of gademo (garesult.dat found ignoring case in the current directory, or the files "
+        "and directories given, searched recursively) and prints one line per experiment, a summary per setting, "
+        "charts of the settings or an HTML report; or plots the convergence of the experiments in a captured "
+        "console log.",
         "garesult"};
     app.footer(
         "Malformed records are reported on standard error with their byte offsets; reading goes on.\n"
-        "Exit status: 0 done; 1 something is malformed (with --check), or no progress line to plot;\n"
-        "2 bad options, or the file cannot be found or read.");
+        "Exit status: 0 done; 1 something is malformed (with --check), an input could not be read while others\n"
+        "were, or no progress line to plot; 2 bad options, nothing could be read, or a write failed.");
     options o;
-    app.add_option("FILE", o.file, "Results file, or a directory to look in (default: the current directory)")
+    app.add_option("FILE", o.inputs, "Results files and directories (default: the current directory's file)")
         ->type_name("FILE");
     CLI::Option* csv = app.add_flag("--csv", o.csv, "Print CSV (RFC 4180) with a header row");
     CLI::Option* json = app.add_flag("--json", o.json, "Print JSON Lines, one object per line");
     csv->excludes(json);
     CLI::Option* summary =
-        app.add_flag("--summary", o.summary, "Summarise the experiments of each setting of the parameters");
+        app.add_flag("--summary", o.summary, "Summarise each setting: success rate, ert, quartiles, intervals");
     CLI::Option* check =
-        app.add_flag("--check", o.check, "Only check the file: exit with 1 when anything is malformed");
+        app.add_flag("--check", o.check, "Only check the files: exit with 1 when anything is malformed");
+    CLI::Option* ecdf = app.add_flag("--ecdf", o.ecdf, "Chart the runtime distribution of each setting");
+    CLI::Option* response =
+        app.add_option("--response", o.response, "Chart the ert and the success rate against PARAM")
+            ->type_name("PARAM")
+            ->check(CLI::IsMember({"K", "G", "E", "M", "C", "T"}));
+    CLI::Option* report =
+        app.add_option("--report", o.report, "Write a self-contained HTML report")->type_name("FILE.html");
     CLI::Option* plot_log =
-        app.add_option("--plot", o.plot_log, "Plot the distance to the goal per generation from a captured log")
+        app.add_option("--plot", o.plot_log, "Plot the distance to the goal per generation from a captured log ('-': "
+                                             "standard input)")
             ->type_name("LOG");
-    app.add_option("--png", o.png, "With --plot: draw a PNG FILE through gnuplot (text chart without gnuplot)")
-        ->type_name("FILE")
-        ->needs(plot_log);
-    plot_log->excludes(csv)->excludes(json)->excludes(summary)->excludes(check);
-    check->excludes(csv)->excludes(json)->excludes(summary);
+    CLI::Option* png = app.add_option("--png", o.png, "Draw the chart as a PNG FILE through gnuplot")->type_name("FILE");
+    CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
+    png->excludes(svg);
+    ecdf->excludes(response);
+    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report}) plot_log->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, report}) check->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg}) report->excludes(other);
+    for (CLI::Option* other : {csv, json, summary}) {
+        ecdf->excludes(other);
+        response->excludes(other);
+    }
     app.set_version_flag("--version", "garesult " GADEMO_VERSION);
 
+    int status = 0;
     try {
         app.parse(argc, argv);
+        if (!o.png.empty() || !o.svg.empty()) {
+            if (o.plot_log.empty() && !o.ecdf && o.response.empty()) {
+                std::cerr << "garesult: --png and --svg need --plot, --ecdf or --response\n";
+                return kTrouble;
+            }
+        }
+        for (const std::string* target : {&o.png, &o.svg, &o.report})
+            if (!target->empty() && names_a_results_file(*target)) {
+                std::cerr << "garesult: " << garesult::visible_text(*target)
+                          << " is named like a results file; not written\n";
+                return kTrouble;
+            }
+        if (!o.plot_log.empty() && !o.inputs.empty()) {
+            std::cerr << "garesult: --plot takes a log, not a results file\n";
+            return kTrouble;
+        }
+        try {
+            status = o.plot_log.empty() ? read_results(o, out, output) : plot(o, out);
+        } catch (const std::exception& e) {
+            std::cerr << "garesult: " << e.what() << '\n';
+            status = kTrouble;
+        }
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kTrouble;
-    }
-    if (!o.plot_log.empty() && !o.file.empty()) {
-        std::cerr << "garesult: --plot takes a log, not a results file\n";
+        status = app.exit(e, out, std::cerr) == 0 ? 0 : kTrouble;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "garesult: out of memory\n";
         return kTrouble;
     }
-    try {
-        return o.plot_log.empty() ? read_results(o) : plot(o);
-    } catch (const std::exception& e) {
-        std::cerr << "garesult: " << e.what() << '\n';
+    out.flush();
+    if (output.error() != 0) {
+        std::cerr << "garesult: write error: " << std::strerror(output.error()) << '\n';
         return kTrouble;
     }
+    return status;
 }

@@ -1,17 +1,9 @@
 #include "garesult/plot.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,6 +16,7 @@ constexpr std::string_view kWithin = "Within ";
 constexpr std::string_view kOfGoal = "% of goal condition in generation ";
 constexpr std::string_view kMarks = "123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr char kOverlapMark = '*';
+constexpr std::size_t kLongestLine = 1 << 16;
 
 std::string_view trim_spaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -46,21 +39,47 @@ std::optional<progress_point> parse_progress_line(std::string_view line) {
     if (of_goal == std::string_view::npos) return std::nullopt;
     const std::size_t number = within + kWithin.size();
     const auto percent = whole_number<double>(trim_spaces(line.substr(number, of_goal - number)));
-    const auto generation = whole_number<long>(trim_spaces(line.substr(of_goal + kOfGoal.size())));
-    if (!percent || !generation) return std::nullopt;
+    const auto generation = whole_number<std::int64_t>(trim_spaces(line.substr(of_goal + kOfGoal.size())));
+    if (!percent || !generation || std::isnan(*percent)) return std::nullopt;
     return progress_point{*generation, *percent};
 }
 
 char mark_of(std::size_t curve) { return curve < kMarks.size() ? kMarks[curve] : '#'; }
 
 std::string format_g(double v, const char* format = "%.6g") {
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
 }
 
+bool same_points(const convergence_curve& a, const convergence_curve& b) {
+    return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                      [](const progress_point& p, const progress_point& q) {
+                          return p.generation == q.generation &&
+                                 std::memcmp(&p.percent, &q.percent, sizeof(double)) == 0;
+                      });
+}
+
+std::uint64_t hash_points(const std::vector<progress_point>& points) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    auto mix = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 0x100000001b3ULL;
+        }
+    };
+    for (const progress_point& p : points) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &p.percent, sizeof bits);
+        mix(static_cast<std::uint64_t>(p.generation));
+        mix(bits);
+    }
+    return h;
+}
+
 struct extent {
-    long first = 0, last = 0;
+    std::int64_t first = 0, last = 0;
     double low = 0.0, high = 0.0;  // log10 of the smallest and largest values
     bool any = false;
 };
@@ -85,37 +104,45 @@ extent extent_of(const std::vector<convergence_curve>& curves) {
     return e;
 }
 
+// The cell 0..cells-1 of a fraction 0..1, never outside the chart.
+std::size_t cell_of(long double fraction, std::size_t cells) {
+    const long double scaled = std::nearbyint(fraction * static_cast<long double>(cells - 1));
+    if (!(scaled > 0)) return 0;
+    if (scaled >= static_cast<long double>(cells - 1)) return cells - 1;
+    return static_cast<std::size_t>(scaled);
+}
+
 // Labels the top and bottom rows, and the rows between where a power of ten falls.
 std::vector<std::string> axis_labels(const extent& e, int height) {
     std::vector<std::string> labels(static_cast<std::size_t>(height));
     const double span = e.high - e.low;
-    auto row_of = [&](double level) { return std::lround((e.high - level) / span * (height - 1)); };
-    auto label = [&](long row, double level) {
-        labels[static_cast<std::size_t>(row)] = format_g(std::pow(10.0, level), "%.3g") + "%";
-    };
+    auto label = [&](std::size_t row, double level) { labels[row] = format_g(std::pow(10.0, level), "%.3g") + "%"; };
     label(0, e.high);
-    label(height - 1, e.low);
-    for (double d = std::ceil(e.low); d <= e.high; d += 1.0)
-        if (const long row = row_of(d); row >= 2 && row <= height - 3) label(row, d);
+    label(static_cast<std::size_t>(height - 1), e.low);
+    for (double d = std::ceil(e.low); d <= e.high && height > 4; d += 1.0) {
+        const std::size_t row = cell_of((e.high - d) / span, static_cast<std::size_t>(height));
+        if (row >= 2 && row + 3 <= static_cast<std::size_t>(height)) label(row, d);
+        if (e.high - e.low > 400) break;  // far too many decades for labels between
+    }
     return labels;
 }
 
 // Rows from the largest distance down; generations from the first to the last.
-std::vector<std::string> plotted_grid(const std::vector<convergence_curve>& curves,
-                                      const std::vector<std::size_t>& drawn_as, const extent& e, std::size_t width,
-                                      std::size_t height) {
+std::vector<std::string> plotted_grid(const std::vector<convergence_curve>& curves, const extent& e,
+                                      std::size_t width, std::size_t height) {
     std::vector<std::string> grid(height, std::string(width, ' '));
     const double span = e.high - e.low;
-    const auto generations = static_cast<double>(e.last - e.first);
+    const long double generations = static_cast<long double>(e.last) - static_cast<long double>(e.first);
     for (std::size_t c = 0; c < curves.size(); ++c)
         for (const progress_point& p : curves[c].points) {
             const std::optional<double> v = plotted_value(p);
             if (!v) continue;
-            const double x = generations == 0 ? 0.0 : static_cast<double>(p.generation - e.first) / generations;
+            const long double x =
+                generations == 0 ? 0.0L
+                                 : (static_cast<long double>(p.generation) - static_cast<long double>(e.first)) / generations;
             const double y = (e.high - std::log10(*v)) / span;
-            char& cell = grid[static_cast<std::size_t>(std::lround(y * static_cast<double>(height - 1)))]
-                             [static_cast<std::size_t>(std::lround(x * static_cast<double>(width - 1)))];
-            const char mark = mark_of(drawn_as[c]);
+            char& cell = grid[cell_of(y, height)][cell_of(x, width)];
+            const char mark = mark_of(c);
             cell = (cell == ' ' || cell == mark) ? mark : kOverlapMark;
         }
     return grid;
@@ -135,121 +162,100 @@ void print_chart(std::ostream& out, const std::vector<std::string>& grid, const 
     out << std::string(kLabelWidth + 2, ' ') << axis << "  generation\n";
 }
 
-bool same_points(const convergence_curve& a, const convergence_curve& b) {
-    return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
-                      [](const progress_point& p, const progress_point& q) {
-                          return p.generation == q.generation && p.percent == q.percent;
-                      });
+std::size_t unplotted_lines(const convergence_curve& c) {
+    return static_cast<std::size_t>(
+        std::count_if(c.points.begin(), c.points.end(), [](const progress_point& p) { return !plotted_value(p); }));
 }
 
-// Experiments that start in the same hundredth of a second repeat each other: each
-// curve is drawn as the first curve it repeats, so repeats do not hide as overlaps.
-std::vector<std::size_t> first_of_each_repeat(const std::vector<convergence_curve>& curves) {
-    std::vector<std::size_t> first(curves.size());
-    for (std::size_t c = 0; c < curves.size(); ++c) {
-        first[c] = c;
-        for (std::size_t j = 0; j < c; ++j)
-            if (!curves[c].points.empty() && first[j] == j && same_points(curves[c], curves[j])) {
-                first[c] = j;
-                break;
-            }
-    }
-    return first;
-}
-
-void describe_curve(std::ostream& out, std::size_t index, std::size_t repeated, const convergence_curve& c) {
-    out << "  " << mark_of(repeated) << "  experiment " << index + 1 << ": ";
-    if (repeated != index) {
-        out << "the same as experiment " << repeated + 1 << '\n';
+void describe_curve(std::ostream& out, std::size_t index, const convergence_curve& c) {
+    out << "  " << mark_of(c.same_as == convergence_curve::kOwn ? index : c.same_as) << "  experiment " << index + 1
+        << ": ";
+    if (c.same_as != convergence_curve::kOwn) {
+        out << "the same as experiment " << c.same_as + 1 << '\n';
         return;
     }
     if (c.points.empty()) {
         out << "no progress line (it ended in its first generation)\n";
         return;
     }
+    // The sizes of the percentages, as the chart plots them (a negative goal gives
+    // negative percentages).
     out << c.points.size() << " progress line" << (c.points.size() == 1 ? "" : "s") << ", generations "
         << c.points.front().generation << ".." << c.points.back().generation << ", "
-        << format_g(c.points.front().percent) << "% to " << format_g(c.points.back().percent) << "%\n";
-}
-
-bool executable_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    std::string_view rest = path;
-    while (true) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view dir = rest.substr(0, colon);
-        const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + name;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string_view::npos) return false;
-        rest.remove_prefix(colon + 1);
-    }
-}
-
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
-}
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Runs gnuplot with the script on its standard input and its standard output in `out_fd`.
-bool run_gnuplot(const std::string& script, int out_fd) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::dup2(pipe_fds[0], STDIN_FILENO);
-        ::dup2(out_fd, STDOUT_FILENO);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        ::close(out_fd);
-        ::execlp("gnuplot", "gnuplot", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipe_fds[0]);
-    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);  // gnuplot may stop reading early
-    const bool written = write_all(pipe_fds[1], script);
-    ::close(pipe_fds[1]);
-    std::signal(SIGPIPE, previous);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        << format_g(std::fabs(c.points.front().percent)) << "% to " << format_g(std::fabs(c.points.back().percent))
+        << "%";
+    if (const std::size_t hidden = unplotted_lines(c); hidden > 0)
+        out << " (" << hidden << " at 0% or Inf%, not on the chart)";
+    out << '\n';
 }
 
 }  // namespace
 
-std::vector<convergence_curve> extract_curves(std::string_view log) {
-    std::vector<convergence_curve> curves;
-    while (!log.empty()) {
-        const std::size_t end = log.find('\n');
-        std::string_view line = log.substr(0, end);
-        log.remove_prefix(end == std::string_view::npos ? log.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-        if (line.find(kLimitLine) != std::string_view::npos) {
-            curves.emplace_back();
-        } else if (const std::optional<progress_point> p = parse_progress_line(line)) {
-            if (curves.empty()) curves.emplace_back();
-            curves.back().points.push_back(*p);
+void log_reader::close_curve() {
+    if (!open_) return;
+    open_ = false;
+    const std::size_t index = curves_.size() - 1;
+    convergence_curve& c = curves_.back();
+    if (c.points.empty()) return;
+    std::vector<std::size_t>& candidates = by_hash_[hash_points(c.points)];
+    for (const std::size_t j : candidates)
+        if (same_points(curves_[j], c)) {
+            c.same_as = j;
+            c.points.clear();
+            c.points.shrink_to_fit();
+            return;
         }
+    candidates.push_back(index);
+}
+
+void log_reader::take_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find(kLimitLine) != std::string_view::npos) {
+        close_curve();
+        curves_.emplace_back();
+        open_ = true;
+    } else if (const std::optional<progress_point> p = parse_progress_line(line)) {
+        if (curves_.empty()) {
+            curves_.emplace_back();
+            open_ = true;
+        }
+        if (!open_) {  // progress after a closed curve cannot happen without a limit line
+            curves_.emplace_back();
+            open_ = true;
+        }
+        curves_.back().points.push_back(*p);
     }
-    return curves;
+}
+
+void log_reader::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        if (!line_overlong_) {
+            const std::size_t room = kLongestLine - line_.size();
+            line_.append(piece.substr(0, room));
+            if (piece.size() > room) line_overlong_ = true;
+        }
+        if (end == std::string_view::npos) return;
+        take_line(line_);
+        line_.clear();
+        line_overlong_ = false;
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+std::vector<convergence_curve> log_reader::finish() {
+    if (!line_.empty()) take_line(line_);
+    line_.clear();
+    close_curve();
+    by_hash_.clear();
+    return std::move(curves_);
+}
+
+std::vector<convergence_curve> extract_curves(std::string_view log) {
+    log_reader reader;
+    reader.feed(log);
+    return reader.finish();
 }
 
 std::optional<double> plotted_value(const progress_point& p) {
@@ -258,29 +264,45 @@ std::optional<double> plotted_value(const progress_point& p) {
     return v;
 }
 
+std::string nothing_to_plot(const std::vector<convergence_curve>& curves) {
+    std::size_t lines = 0, infinite = 0;
+    for (const convergence_curve& c : curves)
+        for (const progress_point& p : c.points) {
+            if (plotted_value(p)) return "";
+            ++lines;
+            if (std::isinf(p.percent)) ++infinite;
+        }
+    if (lines == 0) return "no progress line to plot";
+    if (infinite == lines)
+        return "every progress line reads Inf% (a goal of 0 has no percentage distance); nothing to plot";
+    return "no progress line with a finite distance above 0% to plot";
+}
+
 void draw_text_chart(std::ostream& out, const std::vector<convergence_curve>& curves, int width, int height) {
     const extent e = extent_of(curves);
-    const std::vector<std::size_t> drawn_as = first_of_each_repeat(curves);
     out << "Distance to the goal (% of the goal, log scale) per generation\n";
     if (e.any) {
         const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-        print_chart(out, plotted_grid(curves, drawn_as, e, w, h), axis_labels(e, height), e);
+        print_chart(out, plotted_grid(curves, e, w, h), axis_labels(e, height), e);
     } else {
         out << "  (no progress line with a distance above 0)\n";
     }
-    for (std::size_t c = 0; c < curves.size(); ++c) describe_curve(out, c, drawn_as[c], curves[c]);
+    for (std::size_t c = 0; c < curves.size(); ++c) describe_curve(out, c, curves[c]);
     if (curves.size() > 1) out << "  " << kOverlapMark << "  more than one experiment\n";
 }
 
-std::string gnuplot_script(const std::vector<convergence_curve>& curves) {
-    std::string script =
-        "set terminal png size 960,600\n"
+std::string gnuplot_script(const std::vector<convergence_curve>& curves, image_kind kind) {
+    std::string script = terminal_of(kind);
+    script +=
         "set title 'Distance to the goal per generation'\n"
         "set xlabel 'generation'\n"
         "set ylabel 'distance to the goal (% of the goal)'\n"
         "set logscale y\n"
         "set grid\n"
         "set key outside right\n";
+    std::vector<std::size_t> repeats(curves.size(), 0);
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (curves[c].same_as != convergence_curve::kOwn) ++repeats[curves[c].same_as];
     std::string plot;
     for (std::size_t c = 0; c < curves.size(); ++c) {
         std::string data;
@@ -290,40 +312,16 @@ std::string gnuplot_script(const std::vector<convergence_curve>& curves) {
         if (data.empty()) continue;
         const std::string block = "$experiment" + std::to_string(c + 1);
         script += block + " << EOD\n" + data + "EOD\n";
-        plot += (plot.empty() ? "plot " : ", ") + block + " with linespoints title 'experiment " +
-                std::to_string(c + 1) + "'";
+        std::string title = "experiment " + std::to_string(c + 1);
+        if (repeats[c] > 0) title += " (and " + std::to_string(repeats[c]) + " the same)";
+        plot += (plot.empty() ? "plot " : ", ") + block + " with linespoints title '" + title + "'";
     }
     if (plot.empty()) throw std::runtime_error("no progress line with a distance above 0 to plot");
     return script + plot + "\n";
 }
 
-bool gnuplot_available() { return executable_on_path("gnuplot"); }
-
-void write_png(const std::vector<convergence_curve>& curves, const std::string& path) {
-    const std::string script = gnuplot_script(curves);
-    // gnuplot writes to a temporary file beside the target, so a failed run leaves the
-    // target as it was and the file name never enters the script.
-    std::string temporary = path + ".XXXXXX";
-    errno = 0;
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) fail("cannot create a file beside " + path);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const bool drawn = run_gnuplot(script, fd);
-    const bool closed = ::close(fd) == 0;
-    struct stat st {};
-    if (!drawn || !closed || ::stat(temporary.c_str(), &st) != 0 || st.st_size == 0) {
-        ::unlink(temporary.c_str());
-        errno = 0;
-        fail("gnuplot could not draw " + path);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        fail("cannot write " + path);
-    }
+void write_image(const std::vector<convergence_curve>& curves, const std::string& path, image_kind kind) {
+    write_file_safely(path, run_gnuplot(gnuplot_script(curves, kind), kind));
 }
 
 }  // namespace garesult

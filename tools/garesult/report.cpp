@@ -1,12 +1,18 @@
 #include "garesult/report.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <optional>
+
+#include "garesult/results_reader.hpp"
 
 namespace garesult {
 
 namespace {
+
+constexpr std::size_t kTableSample = 1000;
 
 // A cell of an output row; numbers go out unquoted in JSON, missing values as null.
 struct cell {
@@ -14,138 +20,340 @@ struct cell {
     std::string value;  // empty: not known
 };
 
+cell text_cell(std::string_view s) { return {cell::text, std::string(s)}; }
+cell number_cell(std::string_view s) { return {cell::number, std::string(s)}; }
+cell boolean_cell(bool b) { return {cell::boolean, b ? "true" : "false"}; }
+cell count_cell(std::uint64_t n) { return number_cell(std::to_string(n)); }
+
+// Unknown stays unknown; infinite reads "inf" in the table and CSV and null in JSON.
+cell fixed_cell(const std::optional<double>& v, int decimals) {
+    if (!v || std::isnan(*v)) return number_cell("");
+    return number_cell(fixed_text(*v, decimals));
+}
+
 using row = std::vector<cell>;
 
-cell text_cell(std::string s) { return {cell::text, std::move(s)}; }
-cell number_cell(std::string s) { return {cell::number, std::move(s)}; }
-cell boolean_cell(bool b) { return {cell::boolean, b ? "true" : "false"}; }
-
-cell fixed_cell(const std::optional<double>& v, int decimals) {
-    if (!v) return number_cell("");
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, *v);
-    return number_cell(text);
+void print_csv_line(std::ostream& out, const row& r) {
+    for (std::size_t i = 0; i < r.size(); ++i) out << (i ? "," : "") << csv_field(r[i].value);
+    out << "\r\n";
 }
 
-void print_csv(std::ostream& out, const std::vector<std::string>& header, const std::vector<row>& rows) {
-    auto line = [&](auto count, auto get) {
-        for (std::size_t i = 0; i < count; ++i) out << (i ? "," : "") << csv_field(get(i));
-        out << "\r\n";
-    };
-    line(header.size(), [&](std::size_t i) { return header[i]; });
-    for (const row& r : rows) line(r.size(), [&](std::size_t i) { return r[i].value; });
+void print_csv_header(std::ostream& out, const std::vector<std::string>& keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) out << (i ? "," : "") << keys[i];
+    out << "\r\n";
 }
 
-void print_json(std::ostream& out, const std::vector<std::string>& keys, const std::vector<row>& rows) {
-    for (const row& r : rows) {
-        out << '{';
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            out << (i ? "," : "") << json_string(keys[i]) << ':';
-            if (r[i].type == cell::text) out << json_string(r[i].value);
-            else out << (r[i].value.empty() ? "null" : r[i].value);
-        }
-        out << "}\n";
+void print_json_line(std::ostream& out, const std::vector<std::string>& keys, const row& r) {
+    out << '{';
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        out << (i ? "," : "") << '"' << keys[i] << "\":";
+        if (r[i].type == cell::text) out << json_string(r[i].value);
+        else if (r[i].type == cell::boolean) out << r[i].value;
+        else out << json_number(r[i].value);
     }
+    out << "}\n";
 }
+
+std::string shown(const cell& c) { return c.value.empty() ? "?" : visible_text(c.value); }
 
 // Numbers right-aligned, texts left-aligned; the last column is not padded.
-void print_table(std::ostream& out, const std::vector<std::string>& header, const std::vector<row>& rows) {
-    std::vector<std::size_t> width(header.size());
-    std::vector<std::vector<std::string>> shown;
-    for (std::size_t i = 0; i < header.size(); ++i) width[i] = header[i].size();
-    for (const row& r : rows) {
-        std::vector<std::string> line;
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            line.push_back(r[i].value.empty() ? "?" : visible_text(r[i].value));
-            width[i] = std::max(width[i], line.back().size());
-        }
-        shown.push_back(std::move(line));
+void print_aligned(std::ostream& out, const std::vector<std::string>& values, const std::vector<std::size_t>& width,
+                   const std::vector<bool>& right) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool last = i + 1 == values.size();
+        const std::string pad(width[i] > values[i].size() ? width[i] - values[i].size() : 0, ' ');
+        out << (i ? "  " : "");
+        if (right[i]) out << pad << values[i];
+        else out << values[i] << (last ? "" : pad);
     }
-    auto print_line = [&](const std::vector<std::string>& values, auto right_aligned) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const bool last = i + 1 == values.size();
-            const std::string pad(width[i] - values[i].size(), ' ');
-            out << (i ? "  " : "");
-            if (right_aligned(i)) out << pad << values[i];
-            else out << values[i] << (last ? "" : pad);
-        }
-        out << '\n';
-    };
-    const bool has_rows = !rows.empty();
-    print_line(header, [&](std::size_t i) { return has_rows && rows[0][i].type != cell::text; });
-    for (const auto& line : shown) print_line(line, [&](std::size_t i) { return rows[0][i].type != cell::text; });
+    out << '\n';
 }
 
-void print_rows(std::ostream& out, format f, const std::vector<std::string>& keys,
-                const std::vector<std::string>& titles, const std::vector<row>& rows) {
-    switch (f) {
-        case format::csv: print_csv(out, keys, rows); break;
-        case format::json: print_json(out, keys, rows); break;
-        case format::table: print_table(out, titles, rows); break;
+void print_table(std::ostream& out, const std::vector<std::string>& titles, const std::vector<row>& rows) {
+    std::vector<std::size_t> width(titles.size());
+    std::vector<bool> right(titles.size(), false);
+    for (std::size_t i = 0; i < titles.size(); ++i) width[i] = titles[i].size();
+    std::vector<std::vector<std::string>> lines;
+    for (const row& r : rows) {
+        std::vector<std::string>& line = lines.emplace_back();
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            line.push_back(shown(r[i]));
+            width[i] = std::max(width[i], line.back().size());
+            right[i] = r[i].type != cell::text;
+        }
     }
+    print_aligned(out, titles, width, right);
+    for (const auto& line : lines) print_aligned(out, line, width, right);
+}
+
+const std::vector<std::string> kExperimentKeys = {
+    "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
+    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "source"};
+const std::vector<std::string> kExperimentTitles = {
+    "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record", "source"};
+const std::vector<bool> kExperimentRight = {true, true, true, true, true, true, true,
+                                            true, true, false, false, false};
+
+row experiment_row(const experiment& e, std::string_view source) {
+    const parameter_fields& p = e.parameters;
+    return {number_cell(p.capacity), number_cell(p.goal), number_cell(p.error_level), number_cell(p.mutation),
+            number_cell(p.crossover), number_cell(p.transcription), number_cell(p.fom), boolean_cell(e.outcome.achieved),
+            number_cell(e.outcome.generation_or_limit), text_cell(e.parameter_text), text_cell(e.outcome_text),
+            text_cell(source)};
+}
+
+bool json_number_syntax(std::string_view s) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0') ++i;
+    else if (digits() == 0) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
 }
 
 }  // namespace
 
-std::string csv_field(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
+// Bytes a CSV field takes as they are: printable ASCII but the backslash, comma and quote.
+constexpr std::array<bool, 256> kCsvPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = c != '\\' && c != ',' && c != '"';
+    return t;
+}();
+
+std::string fixed_text(double v, int decimals) {
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char text[512];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+void append_csv_field(std::string& out, std::string_view raw) {
+    bool plain = true;
+    for (const char c : raw) plain &= kCsvPlain[static_cast<unsigned char>(c)];
+    if (plain) {
+        out.append(raw);
+        return;
+    }
+    const std::size_t start = out.size();
+    append_visible(out, raw);
+    bool quote = false;
+    for (std::size_t i = start; i < out.size() && !quote; ++i) quote = out[i] == ',' || out[i] == '"';
+    if (!quote) return;
+    std::string text = out.substr(start);
+    out.resize(start);
+    out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + '"';
+    out += '"';
 }
 
-// Bytes above 127 are taken as Latin-1 so that the line stays valid UTF-8.
+std::string csv_field(std::string_view raw) {
+    std::string out;
+    append_csv_field(out, raw);
+    return out;
+}
+
 std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    bool plain = true;  // printable ASCII without quote and backslash goes as it is
+    for (const char c : text) plain &= kCsvPlain[static_cast<unsigned char>(c)] || c == ',';
+    if (plain) {
+        out.append(text);
+        out += '"';
+        return;
+    }
+    auto escape = [&](unsigned code) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\\u%04X", code);
+        out += hex;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04X", c);
-            out += hex;
-        } else {
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+        } else if (c < 0x80) {
             out += static_cast<char>(c);
+            ++i;
+        } else {
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            bool valid = length != 0 && c <= 0xF4 && i + length <= text.size();
+            unsigned code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+            for (std::size_t k = 1; valid && k < length; ++k) {
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                valid = (b & 0xC0) == 0x80;
+                code = (code << 6) | (b & 0x3F);
+            }
+            if (valid) valid = !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                               !(code >= 0xD800 && code <= 0xDFFF);
+            if (!valid) {
+                escape(c);  // Latin-1
+                ++i;
+            } else if (code >= 0x10000) {
+                escape(0xD800 + ((code - 0x10000) >> 10));
+                escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+                i += length;
+            } else {
+                escape(code);
+                i += length;
+            }
         }
     }
-    return out + '"';
+    out += '"';
 }
 
-void print_experiments(std::ostream& out, const std::vector<experiment>& experiments, format f) {
+std::string json_number(std::string_view text) { return json_number_syntax(text) ? std::string(text) : "null"; }
+
+void experiment_writer::print_table_line(const std::vector<std::string>& cells, bool header) {
+    (void)header;
+    print_aligned(out_, cells, widths_, kExperimentRight);
+}
+
+void experiment_writer::add(const experiment& e, std::string_view source) {
+    if (format_ != format::table) {
+        if (format_ == format::csv && !header_done_) print_csv_header(out_, kExperimentKeys);
+        header_done_ = true;
+        write_line(e, source);
+        return;
+    }
+    const row r = experiment_row(e, source);
+    std::vector<std::string> line;
+    for (const cell& c : r) line.push_back(shown(c));
+    if (header_done_) {
+        print_table_line(line, false);
+        return;
+    }
+    first_rows_.push_back(std::move(line));
+    if (first_rows_.size() >= kTableSample) finish();
+}
+
+// CSV and JSON lines built in one reused buffer: no allocation per experiment.
+void experiment_writer::write_line(const experiment& e, std::string_view source) {
+    const parameter_fields& p = e.parameters;
+    const std::string_view numbers[] = {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription,
+                                        p.fom};
+    std::string& line = line_;
+    line.clear();
+    const bool csv = format_ == format::csv;
+    std::size_t key = 0;
+    auto start = [&] {
+        if (csv) {
+            if (key > 0) line += ',';
+        } else {
+            line += key > 0 ? ",\"" : "{\"";
+            line += kExperimentKeys[key];
+            line += "\":";
+        }
+        ++key;
+    };
+    auto number = [&](std::string_view v) {
+        start();
+        if (csv) append_csv_field(line, v);
+        else line += json_number_syntax(v) ? v : std::string_view("null");
+    };
+    auto text = [&](std::string_view v) {
+        start();
+        if (csv) append_csv_field(line, v);
+        else append_json_string(line, v);
+    };
+    for (std::string_view v : numbers) number(v);
+    start();
+    line += e.outcome.achieved ? "true" : "false";
+    number(e.outcome.generation_or_limit);
+    text(e.parameter_text);
+    text(e.outcome_text);
+    text(source);
+    line += csv ? "\r\n" : "}\n";
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+void experiment_writer::finish() {
+    if (header_done_) return;
+    header_done_ = true;
+    if (format_ == format::csv) {
+        print_csv_header(out_, kExperimentKeys);
+        return;
+    }
+    if (format_ != format::table) return;
+    widths_.assign(kExperimentTitles.size(), 0);
+    for (std::size_t i = 0; i < kExperimentTitles.size(); ++i) widths_[i] = kExperimentTitles[i].size();
+    for (const auto& line : first_rows_)
+        for (std::size_t i = 0; i < line.size(); ++i) widths_[i] = std::max(widths_[i], line[i].size());
+    print_table_line(kExperimentTitles, true);
+    for (const auto& line : first_rows_) print_table_line(line, false);
+    first_rows_.clear();
+    first_rows_.shrink_to_fit();
+}
+
+void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f) {
     static const std::vector<std::string> keys = {
-        "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
-        "achieved", "generation_or_limit", "parameter_record", "outcome_record"};
-    static const std::vector<std::string> titles = {
-        "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record"};
+        "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "runs", "successes",
+        "success_rate", "success_rate_low", "success_rate_high", "ert", "ert_low", "ert_high", "q1_generation",
+        "median_generation", "q3_generation", "mean_fom", "experiments", "mean_generation", "settings", "files",
+        "source"};
     std::vector<row> rows;
-    for (const experiment& e : experiments) {
-        const parameter_fields& p = e.parameters;
-        rows.push_back({number_cell(p.capacity), number_cell(p.goal), number_cell(p.error_level),
-                        number_cell(p.mutation), number_cell(p.crossover), number_cell(p.transcription),
-                        number_cell(p.fom), boolean_cell(e.outcome.achieved),
-                        number_cell(e.outcome.generation_or_limit), text_cell(e.parameter_text),
-                        text_cell(e.outcome_text)});
+    for (const setting_summary& s : summaries) {
+        const parameter_fields& v = s.values;
+        rows.push_back({number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
+                        number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
+                        count_cell(s.runs), count_cell(s.successes), fixed_cell(s.success_rate, 3),
+                        fixed_cell(s.success_interval.low, 4), fixed_cell(s.success_interval.high, 4),
+                        fixed_cell(s.ert, 2), fixed_cell(s.ert_interval.low, 2), fixed_cell(s.ert_interval.high, 2),
+                        fixed_cell(s.q1_generation, 2), fixed_cell(s.median_generation, 1),
+                        fixed_cell(s.q3_generation, 2), fixed_cell(s.mean_fom, 3), count_cell(s.runs),
+                        fixed_cell(s.mean_generation, 2), text_cell(s.settings), count_cell(s.files),
+                        text_cell(s.source)});
     }
-    print_rows(out, f, keys, titles, rows);
-}
-
-void print_summaries(std::ostream& out, const std::vector<settings_summary>& summaries, format f) {
-    static const std::vector<std::string> keys = {"experiments", "successes", "success_rate", "mean_generation",
-                                                  "median_generation", "mean_fom", "settings"};
-    static const std::vector<std::string> titles = {"experiments", "successes", "rate", "mean gen",
-                                                    "median gen", "mean FOM", "settings"};
-    std::vector<row> rows;
-    for (const settings_summary& s : summaries) {
-        const double rate = s.experiments ? static_cast<double>(s.successes) / s.experiments : 0.0;
-        rows.push_back({number_cell(std::to_string(s.experiments)), number_cell(std::to_string(s.successes)),
-                        fixed_cell(rate, 3), fixed_cell(s.mean_generation, 2), fixed_cell(s.median_generation, 1),
-                        fixed_cell(s.mean_fom, 3), text_cell(s.settings)});
+    switch (f) {
+        case format::csv:
+            print_csv_header(out, keys);
+            for (const row& r : rows) print_csv_line(out, r);
+            return;
+        case format::json:
+            for (const row& r : rows) print_json_line(out, keys, r);
+            return;
+        case format::table: break;
     }
-    print_rows(out, f, keys, titles, rows);
+    // The table: the figures, the intervals as low..high, and where the runs came from.
+    static const std::vector<std::string> titles = {"K", "goal", "E", "M", "CI", "T", "runs", "succ", "rate",
+                                                    "rate 95%", "ert", "ert 95%", "q1", "median", "q3",
+                                                    "mean FOM", "source"};
+    std::vector<row> table;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const row& r = rows[i];
+        const setting_summary& s = summaries[i];
+        const std::string source = s.files == 1 ? s.source : std::to_string(s.files) + " files";
+        table.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8],
+                         number_cell(r[9].value + ".." + r[10].value), r[11],
+                         number_cell(r[12].value + ".." + r[13].value), r[14], r[15], r[16], r[17],
+                         text_cell(source)});
+    }
+    print_table(out, titles, table);
 }
 
 }  // namespace garesult

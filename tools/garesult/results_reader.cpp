@@ -1,33 +1,32 @@
 #include "garesult/results_reader.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <stdexcept>
-#include <system_error>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <thread>
+#include <utility>
 
-#include "numeric/number_text.hpp"
-#include "records/lookup.hpp"
-#include "records/record.hpp"
+#include "garesult/program_records.hpp"
 
 namespace garesult {
 
 namespace {
 
 constexpr std::size_t kCarriageReturnOffset = RECORD_SIZE - 2;
+constexpr std::size_t kReadPiece = RECORD_SIZE * 8192;  // about 650 KB
 
-[[noreturn]] void fail(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
-}
-
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+std::string errno_text(int error) { return std::strerror(error); }
 
 // Closes the descriptor, and with it the lock, on every way out.
 class descriptor {
@@ -44,77 +43,310 @@ private:
     int fd_;
 };
 
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string not_regular(mode_t mode) { return std::string("is ") + kind_of(mode) + ", not a regular file; skipped"; }
+
+std::string joined(const std::string& directory, const std::string& name) {
+    if (directory == ".") return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// Searches one directory and those below it, in byte-wise order of names.
+class tree_search {
+public:
+    tree_search(std::vector<std::string>& found, const trouble_reporter& report) : found_(found), report_(report) {}
+
+    // False when the directory was searched before (a loop, or named twice).
+    bool directory(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            report_(path, "cannot search: " + errno_text(errno));
+            return true;
+        }
+        if (!visited_.insert({st.st_dev, st.st_ino}).second) return false;
+        if (const std::optional<std::string> name = find_results_file(path.c_str())) file(joined(path, *name));
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) {
+            report_(path, "cannot search: " + errno_text(errno));
+            return true;
+        }
+        std::vector<std::string> below;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string child = joined(path, name);
+            bool is_directory = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat cs {};
+                is_directory = ::lstat(child.c_str(), &cs) == 0 && S_ISDIR(cs.st_mode);
+            }
+            if (is_directory) below.push_back(name);
+            errno = 0;
+        }
+        const int listing_error = errno;
+        ::closedir(dir);
+        if (listing_error != 0) report_(path, "cannot list everything: " + errno_text(listing_error));
+        std::sort(below.begin(), below.end());
+        for (const std::string& name : below) directory(joined(path, name));
+        return true;
+    }
+
+    // Adds a file unless it is one already added (by another name or argument).
+    void file(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !files_.insert({st.st_dev, st.st_ino}).second) return;
+        found_.push_back(path);
+    }
+
+private:
+    std::vector<std::string>& found_;
+    const trouble_reporter& report_;
+    std::set<std::pair<dev_t, ino_t>> visited_, files_;
+};
+
+// The same wait as the program's own, with the same message; what is pending on
+// `waiting` goes out before the wait begins. (No thread of the reader runs yet: the
+// wait's timer signal finds this one.)
+bool lock_shared(int fd, const std::string& path, std::ostream& waiting) {
+    return wait_for_lock(fd, lock_kind::shared, "garesult", visible_text(path).c_str(), [&] { waiting.flush(); }) == 0;
+}
+
 }  // namespace
+
+namespace {
+
+bool plain_byte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+
+}  // namespace
+
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c >= 0x20 && c < 0x7F && c != '\\';
+    return t;
+}();
+
+std::size_t plain_prefix(std::string_view text) {
+    std::size_t plain = 0;
+    while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
+    return plain;
+}
+
+void append_visible(std::string& out, std::string_view text) {
+    const std::size_t plain = plain_prefix(text);
+    out.append(text.substr(0, plain));
+    if (plain == text.size()) return;
+    auto hex = [&](unsigned char c) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    };
+    for (std::size_t i = plain; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (plain_byte(c)) out += static_cast<char>(c);
+            else if (c == '\\') out += "\\\\";
+            else if (c == '\r') out += "\\r";
+            else if (c == '\n') out += "\\n";
+            else if (c == '\t') out += "\\t";
+            else hex(c);
+            ++i;
+            continue;
+        }
+        // A valid UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF) is kept,
+        // except the C1 controls U+0080..U+009F.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        bool valid = length != 0 && c <= 0xF4 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid) {
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            if (c == 0xE0 && c1 < 0xA0) valid = false;
+            if (c == 0xED && c1 >= 0xA0) valid = false;
+            if (c == 0xF0 && c1 < 0x90) valid = false;
+            if (c == 0xF4 && c1 >= 0x90) valid = false;
+            if (c == 0xC2 && c1 < 0xA0) valid = false;  // C1 control
+        }
+        if (!valid) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+}
 
 std::string visible_text(std::string_view text) {
     std::string out;
-    for (const unsigned char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c > 0x7E) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    append_visible(out, text);
     return out;
 }
 
-std::string resolve_results_path(const std::string& path) {
-    if (!path.empty() && !is_directory(path)) return path;
-    const std::string directory = path.empty() ? "." : path;
-    const std::optional<std::string> name = find_results_file(directory.c_str());
-    if (!name) throw std::runtime_error("no results file (garesult.dat in any case) in " + directory);
-    return path.empty() ? *name : directory + "/" + *name;
+void record_scanner::hold(long long offset, std::string message) { held_.push_back({offset, std::move(message)}); }
+
+// A problem at an offset below the record now taken can no longer be preceded by another.
+void record_scanner::release_before(long long offset) {
+    if (held_.empty()) return;
+    std::stable_sort(held_.begin(), held_.end(), [](const problem& a, const problem& b) { return a.offset < b.offset; });
+    std::size_t n = 0;
+    while (n < held_.size() && held_[n].offset < offset) handler_.on_problem(held_[n++]);
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-std::string read_locked(const std::string& path) {
-    const descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) fail("cannot open", path);
-    int locked;
-    do locked = ::flock(fd.get(), LOCK_SH);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) fail("cannot lock", path);
+void record_scanner::resolve_pending() {
+    if (pending_) hold(current_.offset, "parameter record without its outcome record");
+    pending_ = false;
+}
 
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot read", path);
+void record_scanner::take_record(long long offset, std::string_view bytes) {
+    const auto length = static_cast<unsigned char>(bytes[0]);
+    if (length > STRING_CAPACITY) {
+        resolve_pending();
+        hold(offset, "length byte " + std::to_string(length) + " above " + std::to_string(STRING_CAPACITY));
+    } else {
+        const std::string_view text = bytes.substr(1, length);
+        const bool parameter = text.substr(0, 2) == "K:";
+        // The parameter record waiting for its outcome keeps its fields in current_.
+        const bool parameters = parameter && parse_parameter_text(text, next_parameters_);
+        const bool outcome = !parameter && parse_outcome_text(text, current_.outcome);
+        if (outcome && pending_) {
+            current_.outcome_text.assign(text);
+            handler_.on_experiment(current_);
+            pending_ = false;
+        } else {
+            resolve_pending();
+            if (parameters) {
+                pending_ = true;
+                current_.offset = offset;
+                std::swap(current_.parameters, next_parameters_);
+                current_.parameter_text.assign(text);
+            } else if (outcome) {
+                hold(offset, "outcome record without its parameter record");
+            } else {
+                hold(offset, "text does not parse: \"" + visible_text(text) + "\"");
+            }
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end_of_text = 1 + std::min<std::size_t>(length, kCarriageReturnOffset - 1);
+        for (std::size_t i = end_of_text; i < kCarriageReturnOffset; ++i)
+            if (bytes[i] != ' ') {
+                hold(offset + static_cast<long long>(i), "bytes after the text are not spaces");
+                break;
+            }
     }
-    return bytes;
+    if (bytes.substr(kCarriageReturnOffset) != "\r\n")
+        hold(offset + static_cast<long long>(kCarriageReturnOffset), "record does not end in CR LF");
+    // A waiting parameter record may still be reported at its own offset.
+    release_before(pending_ ? offset : offset + static_cast<long long>(RECORD_SIZE));
 }
 
-record_scan scan_records(std::string_view bytes) {
-    record_scan scan;
-    const std::size_t whole = bytes.size() / RECORD_SIZE;
-    for (std::size_t r = 0; r < whole; ++r) {
-        const std::string_view record = bytes.substr(r * RECORD_SIZE, RECORD_SIZE);
-        const auto offset = static_cast<long long>(r * RECORD_SIZE);
-        const auto length = static_cast<unsigned char>(record[0]);
-        if (record.substr(kCarriageReturnOffset) != "\r\n")
-            scan.problems.push_back({offset + static_cast<long long>(kCarriageReturnOffset),
-                                     "record does not end in CR LF"});
-        if (length > STRING_CAPACITY) {
-            scan.problems.push_back(
-                {offset, "length byte " + std::to_string(length) + " above " + std::to_string(STRING_CAPACITY)});
+void record_scanner::feed(std::string_view bytes) {
+    if (!partial_.empty()) {
+        const std::size_t wanted = std::min(RECORD_SIZE - partial_.size(), bytes.size());
+        partial_.append(bytes.substr(0, wanted));
+        bytes.remove_prefix(wanted);
+        if (partial_.size() < RECORD_SIZE) return;
+        take_record(offset_, partial_);
+        offset_ += static_cast<long long>(RECORD_SIZE);
+        partial_.clear();
+    }
+    while (bytes.size() >= RECORD_SIZE) {
+        take_record(offset_, bytes.substr(0, RECORD_SIZE));
+        offset_ += static_cast<long long>(RECORD_SIZE);
+        bytes.remove_prefix(RECORD_SIZE);
+    }
+    partial_.assign(bytes);
+}
+
+void record_scanner::finish() {
+    resolve_pending();
+    if (!partial_.empty())
+        hold(offset_, "trailing partial record of " + std::to_string(partial_.size()) + " bytes");
+    partial_.clear();
+    release_before(std::numeric_limits<long long>::max());
+}
+
+scan_result scan_bytes(std::string_view bytes) {
+    struct collector : record_handler {
+        scan_result result;
+        void on_experiment(const experiment& e) override { result.experiments.push_back(e); }
+        void on_problem(const problem& p) override { result.problems.push_back(p); }
+    } c;
+    record_scanner scanner(c);
+    scanner.feed(bytes);
+    scanner.finish();
+    return c.result;
+}
+
+std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report) {
+    std::vector<std::string> found;
+    if (arguments.empty()) {
+        if (const std::optional<std::string> name = find_results_file(".")) found.push_back(*name);
+        else report(".", "no results file (garesult.dat in any case) here");
+        return found;
+    }
+    tree_search search(found, report);
+    for (const std::string& argument : arguments) {
+        struct stat st {};
+        if (::stat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {  // the reading reports it in its turn
+            search.file(argument);
             continue;
         }
-        scan.records.push_back({offset, std::string(record.substr(1, length))});
+        const std::size_t before = found.size();
+        if (search.directory(argument) && found.size() == before)
+            report(argument, "no results file (garesult.dat in any case) in it or below it");
     }
-    if (const std::size_t rest = bytes.size() % RECORD_SIZE; rest != 0)
-        scan.problems.push_back({static_cast<long long>(whole * RECORD_SIZE),
-                                 "trailing partial record of " + std::to_string(rest) + " bytes"});
-    return scan;
+    return found;
+}
+
+bool read_results_file(const std::string& path, record_scanner& scanner, const trouble_reporter& report,
+                       std::ostream& waiting, const std::function<bool()>& go_on) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        report(path, "cannot open: " + errno_text(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        report(path, not_regular(st.st_mode));
+        return false;
+    }
+    const descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        report(path, "cannot open: " + errno_text(errno));
+        return false;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced since the look
+        report(path, not_regular(st.st_mode));
+        return false;
+    }
+    if (!lock_shared(fd.get(), path, waiting)) {
+        report(path, "cannot lock: " + errno_text(errno));
+        return false;
+    }
+    std::vector<char> buffer(kReadPiece);
+    for (;;) {
+        if (go_on && !go_on()) return true;
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            scanner.finish();
+            report(path, "cannot read: " + errno_text(errno));
+            return false;
+        }
+        scanner.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    scanner.finish();
+    return true;
 }
 
 }  // namespace garesult

@@ -1,44 +1,93 @@
 #pragma once
-// Reading the results file back: its bytes under a shared lock, then its 81-byte
-// records, with everything that does not fit the record layout reported by byte offset.
+// Reading results files: finding them among the arguments (files, and directories searched
+// recursively by the program's own name rule), opening only regular files, reading each
+// under a shared lock in pieces of constant size, and splitting the bytes into 81-byte
+// records and the records into experiments, with everything that does not fit the layout
+// reported by byte offset.
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "garesult/experiments.hpp"
+
 namespace garesult {
 
-// One record whose length byte is usable (0..80).
-struct raw_record {
-    long long offset = 0;
-    std::string text;  // the L text characters, CR LF included where it overwrote them
-};
-
-// Something in the file that does not fit the layout; reading goes on past it.
+// Something in a file that does not fit the layout; reading goes on past it.
 struct problem {
     long long offset = 0;
     std::string message;
 };
 
-struct record_scan {
-    std::vector<raw_record> records;
-    std::vector<problem> problems;
+// Receives what the scanner finds, in file order.
+class record_handler {
+public:
+    virtual ~record_handler() = default;
+    virtual void on_experiment(const experiment& e) = 0;
+    virtual void on_problem(const problem& p) = 0;
 };
 
-// A record text fit for a terminal line: CR and LF as \r and \n, other control
-// characters and bytes above 126 as \xHH.
+// Splits the bytes of one results file, fed in order and in pieces of any size, into
+// records and pairs each parameter record with the outcome record after it. Reports a
+// trailing partial record, a length byte above 80 (that record is dropped), a record not
+// ending in CR LF and one whose bytes after the text are not spaces (both kept), a text
+// that does not parse, and a record without its partner; problems come in offset order.
+class record_scanner {
+public:
+    explicit record_scanner(record_handler& handler) : handler_(handler) {}
+    void feed(std::string_view bytes);
+    void finish();  // at the end of the file
+
+private:
+    void take_record(long long offset, std::string_view bytes);
+    void resolve_pending();
+    void hold(long long offset, std::string message);
+    void release_before(long long offset);
+
+    record_handler& handler_;
+    std::string partial_;
+    long long offset_ = 0;  // of the next record
+    bool pending_ = false;  // a parameter record waits for its outcome record
+    experiment current_;
+    parameter_fields next_parameters_;
+    std::vector<problem> held_;
+};
+
+// What a whole byte string holds; for tests and small inputs.
+struct scan_result {
+    std::vector<experiment> experiments;
+    std::vector<problem> problems;
+};
+scan_result scan_bytes(std::string_view bytes);
+
+// A text fit for a terminal line and for any output: backslash as \\, CR, LF and tab as
+// \r, \n and \t, other control characters (C0, DEL, C1) and bytes that are not part of
+// valid UTF-8 as \xHH; valid UTF-8 otherwise kept.
 std::string visible_text(std::string_view text);
+void append_visible(std::string& out, std::string_view text);
+// The length of the start of a text that visible_text keeps as it is, all of it ASCII.
+std::size_t plain_prefix(std::string_view text);
 
-// The results file to read: PATH itself, or when PATH is a directory (or empty, for the
-// current directory) the entry the program would append to. Throws std::runtime_error
-// when there is none.
-std::string resolve_results_path(const std::string& path);
+// Where the reading reports what it cannot read or search (the path as given).
+using trouble_reporter = std::function<void(const std::string& path, const std::string& message)>;
 
-// The whole file, read under a shared lock so that no experiment is half-written in it.
-// Opens read-only and never writes. Throws std::system_error on failure.
-std::string read_locked(const std::string& path);
+// The results files named by the arguments, in order: a file as it is; a directory
+// searched recursively, taking in each directory the entry the program would use
+// (find_results_file), then its subdirectories in byte-wise order of their names
+// (symbolic links to directories are followed only when named as arguments). No
+// directory or file is taken twice, whatever the names it is reached by. With no
+// argument, the current directory's results file alone. What cannot be searched, and a
+// directory that holds no results file, is reported; the others are still returned (a
+// file that cannot be opened is reported when it is read).
+std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report);
 
-// Splits the bytes into records: reports a trailing partial record, a length byte
-// above 80 (that record is dropped) and a record not ending in CR LF (kept).
-record_scan scan_records(std::string_view bytes);
+// Reads one results file through the scanner: only a regular file, opened read-only and
+// without blocking, under a shared flock. After about a second of waiting for the lock,
+// says so on `waiting` ("garesult: FILE is locked by another process; waiting") and goes
+// on waiting. Reads in pieces of constant size; `go_on` is asked between pieces. Returns
+// false, after reporting why, when the file cannot be read.
+bool read_results_file(const std::string& path, record_scanner& scanner, const trouble_reporter& report,
+                       std::ostream& waiting, const std::function<bool()>& go_on);
 
 }  // namespace garesult

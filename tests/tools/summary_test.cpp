@@ -1,0 +1,156 @@
+#include "garesult/summary.hpp"
+
+#include <cmath>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "garesult/charts.hpp"
+
+using garesult::experiment;
+using garesult::parse_parameter_text;
+
+namespace {
+
+experiment make_experiment(const std::string& settings, const std::string& fom, bool achieved,
+                           const std::string& generation) {
+    experiment e;
+    e.parameter_text = settings + " FOM:" + fom;
+    e.parameters = *parse_parameter_text(e.parameter_text);
+    e.outcome = {achieved, generation};
+    return e;
+}
+
+const std::string kA = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
+const std::string kB = "K:10 G: -2.50000000 E:20 M:0.900 CI:0.500 T:0.950";
+
+TEST(WilsonInterval, MatchesHandDerivedValues) {
+    const garesult::interval three_of_four = garesult::wilson_interval(3, 4);
+    EXPECT_NEAR(three_of_four.low, 0.30064, 5e-5);
+    EXPECT_NEAR(three_of_four.high, 0.95440, 5e-5);
+    const garesult::interval none = garesult::wilson_interval(0, 10);
+    EXPECT_EQ(none.low, 0.0);
+    EXPECT_NEAR(none.high, 0.27754, 5e-5);
+    const garesult::interval all = garesult::wilson_interval(10, 10);
+    EXPECT_NEAR(all.low, 0.72246, 5e-5);
+    EXPECT_EQ(all.high, 1.0);
+}
+
+TEST(Quantile, InterpolatesBetweenOrderStatistics) {
+    const std::vector<double> v = {10, 20, 30, 40};
+    EXPECT_DOUBLE_EQ(garesult::quantile(v, 0.25), 17.5);
+    EXPECT_DOUBLE_EQ(garesult::quantile(v, 0.5), 25.0);
+    EXPECT_DOUBLE_EQ(garesult::quantile(v, 1.0), 40.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(garesult::quantile({1.0, inf, inf}, 0.75), inf) << "no NaN between infinities";
+}
+
+TEST(Summary, GivesErtIntervalsAndQuartilesOfAHandDerivedSetting) {
+    // Generations 10, 20 and 30 reached and one miss at limit 256.
+    garesult::summary_builder builder;
+    builder.add(make_experiment(kA, "  25.600", true, "10"), 0);
+    builder.add(make_experiment(kA, "   1.000", false, "256"), 0);
+    builder.add(make_experiment(kA, "  12.800", true, "20"), 1);
+    builder.add(make_experiment(kA, "   8.533", true, "30"), 1);
+    const std::vector<garesult::setting_summary> s = builder.finish({"a.dat", "b.dat"});
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].settings, kA);
+    EXPECT_EQ(s[0].runs, 4u);
+    EXPECT_EQ(s[0].successes, 3u);
+    EXPECT_DOUBLE_EQ(s[0].success_rate, 0.75);
+    EXPECT_NEAR(s[0].success_interval.low, 0.3006, 5e-5);
+    EXPECT_NEAR(s[0].success_interval.high, 0.9544, 5e-5);
+    EXPECT_DOUBLE_EQ(s[0].ert, 316.0 / 3.0);
+    EXPECT_DOUBLE_EQ(*s[0].q1_generation, 15.0);
+    EXPECT_DOUBLE_EQ(*s[0].median_generation, 20.0);
+    EXPECT_DOUBLE_EQ(*s[0].q3_generation, 25.0);
+    EXPECT_DOUBLE_EQ(*s[0].mean_generation, 20.0);
+    EXPECT_NEAR(*s[0].mean_fom, (25.6 + 1.0 + 12.8 + 8.533) / 4, 1e-12);
+    EXPECT_EQ(s[0].files, 2u);
+    EXPECT_EQ(s[0].source, "") << "runs from two files";
+    // The bootstrap: the smallest possible resample ert is 10 (all draws the first run),
+    // the largest finite one 256 * 3 + 30 = 798 (three misses and one success of 30).
+    EXPECT_GE(s[0].ert_interval.low, 10.0);
+    EXPECT_LT(s[0].ert_interval.low, s[0].ert);
+    EXPECT_GT(s[0].ert_interval.high, s[0].ert);
+    EXPECT_LE(s[0].ert_interval.high, 798.0);
+}
+
+TEST(BootstrapErt, DependsOnlyOnTheRunsAndTheSeed) {
+    garesult::run_counts runs;
+    runs.successes = {{12, 3}, {35, 5}, {80, 1}};
+    runs.misses = {{256, 4}};
+    const auto a = garesult::bootstrap_ert(runs, 7), b = garesult::bootstrap_ert(runs, 7);
+    EXPECT_EQ(a.low, b.low);
+    EXPECT_EQ(a.high, b.high);
+    const auto c = garesult::bootstrap_ert(runs, 8);
+    EXPECT_TRUE(a.low != c.low || a.high != c.high) << "another seed, other draws";
+    // One success in many runs: many resamples hold none, so the interval has no finite top.
+    garesult::run_counts rare;
+    rare.successes = {{5, 1}};
+    rare.misses = {{256, 99}};
+    EXPECT_TRUE(std::isinf(garesult::bootstrap_ert(rare, 1).high));
+    // A large setting draws through the alias table: the interval still brackets the ert.
+    garesult::run_counts large;
+    large.successes = {{10, 1'500'000}};
+    large.misses = {{100, 500'000}};
+    const auto l = garesult::bootstrap_ert(large, 3, 20);
+    const double ert = (10.0 * 1'500'000 + 100.0 * 500'000) / 1'500'000;
+    EXPECT_LT(l.low, ert);
+    EXPECT_GT(l.high, ert);
+    EXPECT_NEAR(l.low, ert, 0.1);
+}
+
+TEST(Summary, SortsSettingsByTheirValuesAndGivesNoErtWithoutASuccess) {
+    garesult::summary_builder builder;
+    const std::string k100_e20 = "K:100 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950";
+    const std::string k9 = "K:9 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
+    builder.add(make_experiment(kA, "   1.000", false, "256"), 0);
+    builder.add(make_experiment(kB, "   1.000", true, "4"), 0);
+    builder.add(make_experiment(k100_e20, "   1.000", true, "4"), 0);
+    builder.add(make_experiment(k9, "   1.000", true, "4"), 0);
+    const auto s = builder.finish({"a.dat"});
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0].settings, k9) << "9 before 10 and 100: numbers, not texts";
+    EXPECT_EQ(s[1].settings, kB);
+    EXPECT_EQ(s[2].settings, k100_e20);
+    EXPECT_EQ(s[3].settings, kA);
+    EXPECT_TRUE(std::isinf(s[3].ert));
+    EXPECT_TRUE(std::isinf(s[3].ert_interval.low));
+    EXPECT_FALSE(s[3].median_generation.has_value());
+    EXPECT_EQ(s[3].source, "a.dat");
+}
+
+TEST(Charts, LabelTheSettingsByWhatDiffersAndMergeCurvesThatCoincide) {
+    garesult::summary_builder builder;
+    const std::string k10 = "K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
+    const std::string k20 = "K:20 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
+    const std::string k30 = "K:30 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
+    for (const std::string& s : {k10, k20}) {
+        builder.add(make_experiment(s, "   1.000", true, "5"), 0);
+        builder.add(make_experiment(s, "   1.000", false, "25"), 0);
+    }
+    builder.add(make_experiment(k30, "   1.000", true, "2"), 0);
+    const auto summaries = builder.finish({"a.dat"});
+    EXPECT_EQ(garesult::setting_labels(summaries), (std::vector<std::string>{"K=10", "K=20", "K=30"}));
+    const auto curves = garesult::ecdf_curves(summaries);
+    ASSERT_EQ(curves.size(), 2u);
+    EXPECT_EQ(curves[0].label, "K=10, K=20 (the same curve)");
+    EXPECT_EQ(curves[0].steps, (std::vector<std::pair<double, double>>{{5.0, 0.5}}));
+    EXPECT_EQ(curves[1].steps, (std::vector<std::pair<double, double>>{{2.0, 1.0}}));
+
+    const auto response = garesult::response_curves(summaries, *garesult::parameter_index("K"));
+    ASSERT_EQ(response.size(), 1u);
+    EXPECT_EQ(response[0].label, "all settings");
+    EXPECT_EQ(response[0].points.size(), 3u);
+    EXPECT_TRUE(garesult::parameter_varies(summaries, 0));
+    EXPECT_FALSE(garesult::parameter_varies(summaries, 2));
+    std::ostringstream text;
+    garesult::draw_response_text(text, summaries, 0);
+    EXPECT_NE(text.str().find("K=30: ert 2.00 (2.00..2.00), success rate 1.000 (0.2065..1.0000)"), std::string::npos)
+        << text.str();
+    const std::string script = garesult::ecdf_script(summaries, garesult::image_kind::svg);
+    EXPECT_NE(script.find("with steps linewidth 2 title 'K=10, K=20 (the same curve)'"), std::string::npos) << script;
+}
+
+}  // namespace

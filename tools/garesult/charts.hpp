@@ -1,0 +1,51 @@
+#pragma once
+// Charts of the summaries: the runtime distribution (ECDF) of each setting, and the
+// response of the ert and the success rate to one parameter; as a text chart or as a
+// gnuplot script.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "garesult/gnuplot.hpp"
+#include "garesult/summary.hpp"
+
+namespace garesult {
+
+// The parameters by their letters K G E M C T; empty when the letter is none of them.
+std::optional<std::size_t> parameter_index(const std::string& letter);
+const char* parameter_letter(std::size_t index);
+// Whether the summaries hold more than one value of the parameter.
+bool parameter_varies(const std::vector<setting_summary>& summaries, std::size_t index);
+
+// A legend label for each setting: the parameters that differ between the settings,
+// as "K=10 E=50" (the whole settings text when none differs).
+std::vector<std::string> setting_labels(const std::vector<setting_summary>& summaries);
+
+// One ECDF curve: the fraction of all runs of the settings that reached the goal by
+// each generation; settings whose curves coincide share one curve.
+struct ecdf_curve {
+    std::string label;                                // the settings it stands for
+    std::vector<std::pair<double, double>> steps;     // generation, fraction from there on
+};
+std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summaries);
+
+// One response curve: the settings that agree in every other parameter, by the value of
+// the chosen one.
+struct response_point {
+    double x;
+    const setting_summary* summary;
+};
+struct response_curve {
+    std::string label;
+    std::vector<response_point> points;
+};
+std::vector<response_curve> response_curves(const std::vector<setting_summary>& summaries, std::size_t index);
+
+void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summaries);
+void draw_response_text(std::ostream& out, const std::vector<setting_summary>& summaries, std::size_t index);
+
+std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kind kind);
+std::string response_script(const std::vector<setting_summary>& summaries, std::size_t index, image_kind kind);
+
+}  // namespace garesult

@@ -1,0 +1,31 @@
+#pragma once
+// Images through gnuplot: the script goes in on standard input, the image comes back on
+// standard output, and the reader writes the file itself, only once the image is
+// complete.
+#include <string>
+
+namespace garesult {
+
+enum class image_kind { png, svg };
+
+// The kind an output option names.
+const char* terminal_of(image_kind kind);  // the gnuplot "set terminal" line, with size
+
+// Whether gnuplot can be run (found on PATH).
+bool gnuplot_available();
+
+// Runs gnuplot on the script in a process group of its own (a break at the terminal
+// reaches only the reader), and returns what it wrote on standard output. Throws
+// std::runtime_error when it cannot run, fails, or gives no complete image.
+std::string run_gnuplot(const std::string& script, image_kind kind);
+
+// Whether the bytes are a whole image: a PNG up to its IEND chunk, an SVG up to </svg>.
+bool image_complete(const std::string& bytes, image_kind kind);
+
+// Writes the file beside its final place and renames it over the target, which must be
+// absent or a regular file (a device, FIFO, directory or symbolic link there is never
+// replaced). A break during the write removes the temporary file. Throws
+// std::runtime_error.
+void write_file_safely(const std::string& path, const std::string& bytes);
+
+}  // namespace garesult
