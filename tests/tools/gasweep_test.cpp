@@ -425,17 +425,32 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
                                          "exec " GADEMO_BINARY " \"$@\"\n");
     child_process sweep(sweep_in(dir.path(), {"-o", "s", "G=1,2", "I=1"}, {"GASWEEP_GADEMO=" + fake}));
     const fs::path pid_file = dir.path() / "s" / "jobs" / "0002" / "pid";
+    const fs::path first_results = dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT";
+    // Job 1 must have finished its experiment first: on a busy machine it can still be
+    // running when job 2 has started.
+    const auto first_done = [&] {
+        std::error_code ignored;
+        return fs::file_size(first_results, ignored) == kPair;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+    while (!(fs::exists(pid_file) && first_done()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(pid_file));
+    ASSERT_TRUE(first_done());
     const pid_t hanging = std::stoi(read_file(pid_file));
     sweep.send(SIGINT);
     const child_result r = sweep.wait(std::chrono::seconds(20));
     EXPECT_EQ(r.exit_code(), 130) << r.err;
     EXPECT_NE(r.err.find("1 job did not run to the end"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
-    while (::kill(hanging, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    // The jobs hold the sweep folder's lock until the last of their processes has gone.
+    const auto folder_free = [&] {
+        const int fd = ::open((dir.path() / "s").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        return free;
+    };
+    while ((::kill(hanging, 0) == 0 || !folder_free()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(::kill(hanging, 0), 0) << "the running job was stopped";
 
