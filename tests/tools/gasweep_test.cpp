@@ -129,8 +129,10 @@ TEST(GasweepNumbers, FollowGademosSyntax) {
     EXPECT_EQ(gademo_integer("2147483648"), std::nullopt);
     EXPECT_EQ(gademo_integer("-2147483647"), -2147483647);
     for (const char* no : {"", "+", "$", "1.5", "12abc", " 1"}) EXPECT_EQ(gademo_integer(no), std::nullopt) << no;
-    for (const char* yes : {"5.", ".5", ".", "-1e4998", "1E$10", "+.e1"}) EXPECT_TRUE(gasweep::gademo_real(yes)) << yes;
-    for (const char* no : {"E5", "1e4999", "12abc", "1,5", "-", "$(id)"}) EXPECT_FALSE(gasweep::gademo_real(no)) << no;
+    for (const char* yes : {"5.", ".5", ".", "-1e4931", "1E$10", "+.e1"}) EXPECT_TRUE(gasweep::gademo_real(yes)) << yes;
+    // -1e4998 has the syntax but overflows the working format: gademo reads it as 0.
+    for (const char* no : {"E5", "1e4999", "-1e4998", "12abc", "1,5", "-", "$(id)"})
+        EXPECT_FALSE(gasweep::gademo_real(no)) << no;
 }
 
 TEST(GasweepSettingsFile, ReadsBackWhatItWritesAndRefusesAnythingElse) {

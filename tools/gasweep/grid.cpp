@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <set>
 
+#include "numeric/number_syntax.hpp"
+
 namespace gasweep {
 
 namespace {
@@ -11,13 +13,6 @@ namespace {
 constexpr std::array<const char*, 7> kDefaults = {"100", "3.14159", "100", "0.9", "0.5", "0.95", "10"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_digit(char c) {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
@@ -137,49 +132,11 @@ void check_integer(char name, const std::string& value, long long low, long long
 }  // namespace
 
 std::optional<long long> gademo_integer(std::string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    long long value = 0;
-    if (text[i] == '$') {
-        if (++i == text.size()) return std::nullopt;
-        int significant = 0;
-        std::uint32_t pattern = 0;
-        for (; i < text.size(); ++i) {
-            const int d = hex_digit(text[i]);
-            if (d < 0) return std::nullopt;
-            if (pattern != 0 || d != 0) ++significant;
-            if (significant > 8) return std::nullopt;
-            pattern = pattern << 4 | static_cast<std::uint32_t>(d);
-        }
-        value = static_cast<std::int32_t>(pattern);
-    } else {
-        for (; i < text.size(); ++i) {
-            if (!is_digit(text[i])) return std::nullopt;
-            value = value * 10 + (text[i] - '0');
-            if (value > 2147483647) return std::nullopt;
-        }
-    }
-    return negative ? -value : value;
+    if (const std::optional<std::int32_t> n = parse_integer(text)) return *n;
+    return std::nullopt;
 }
 
-bool gademo_real(std::string_view text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    bool mantissa = false;
-    while (i < text.size() && is_digit(text[i])) ++i, mantissa = true;
-    if (i < text.size() && text[i] == '.') {
-        mantissa = true;
-        ++i;
-        while (i < text.size() && is_digit(text[i])) ++i;
-    }
-    if (!mantissa) return false;
-    if (i == text.size()) return true;
-    if (text[i] != 'E' && text[i] != 'e') return false;
-    const std::optional<long long> exponent = gademo_integer(text.substr(i + 1));
-    return exponent && *exponent >= -4998 && *exponent <= 4998;
-}
+bool gademo_real(std::string_view text) { return parse_real(text).has_value(); }
 
 bool is_real_parameter(std::size_t p) { return p == 1 || p == 3 || p == 4 || p == 5; }
 

@@ -32,12 +32,10 @@ inline constexpr unsigned long long kConfirmedJobs = 1000;
 // No sweep has more jobs than this, even with --yes.
 inline constexpr unsigned long long kMaximumJobs = 1000000;
 
-// gademo's integer syntax: an optional sign, then decimal digits (at most 2147483647)
-// or "$" and up to 8 significant hexadecimal digits taken as a 32-bit pattern.
-// Empty when the text is not such a number.
+// The value gademo reads from an integer argument (its own number syntax: decimal up to
+// 2147483647, or "$" and a 32-bit hexadecimal pattern); empty when it is not a number.
 std::optional<long long> gademo_integer(std::string_view text);
-// Whether the text is one real in gademo's syntax (sign, digits, point, digits,
-// exponent of -4998..4998 in the integer syntax); gademo reads anything else as 0.
+// Whether gademo reads the text as a real number; it reads anything else as 0.
 bool gademo_real(std::string_view text);
 
 // The values of one parameter from its LIST: comma-separated items, each a value taken
