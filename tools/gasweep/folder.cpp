@@ -152,7 +152,7 @@ job_results read_job_results(const std::filesystem::path& folder, int experiment
     const auto most = static_cast<off_t>(experiments) * static_cast<off_t>(kPair);
     std::string bytes;
     bool read_whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= most &&
-                      wait_for_lock(fd, lock_kind::shared, "gasweep", path.c_str(), [] {}) == 0;
+                      wait_for_lock(fd, lock_kind::shared, "gasweep", printable(path.string()).c_str(), [] {}) == 0;
     if (read_whole) {
         bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more: the file may have grown
         std::size_t got = 0;
