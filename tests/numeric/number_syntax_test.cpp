@@ -112,7 +112,7 @@ WORKING nearest_power_of_ten(int n) {
         const u128 half = u128{1} << (shift - 1);
         if (rest > half || (rest == half && (kept & 1))) ++kept;
     }
-    return std::ldexp(static_cast<WORKING>(kept), n + shift);
+    return working_ldexp(static_cast<WORKING>(static_cast<std::uint64_t>(kept)), n + shift);
 }
 
 TEST(PowerOfTen, IsTheNearestWorkingValue) {
