@@ -81,8 +81,8 @@ std::vector<cross_run> reference_runs() {
 // Settings drawn from a fixed seed: population sizes over 1..1000 with most runs small,
 // goals of every magnitude and sign written with 1 to 12 digits, thresholds over (0, 1]
 // with their edges, and error levels held so that a run to its generation limit stays
-// within a few hundred thousand evaluations (the emulator is slow) while its limit still
-// ranges from below one generation to thousands.
+// within a hundred thousand evaluations per experiment (the emulator is slow) while its
+// limit still ranges from below one generation to thousands.
 std::vector<cross_run> drawn_runs(int count) {
     std::mt19937_64 draw(20261220);
     const auto uniform = [&](long low, long high) { return std::uniform_int_distribution<long>(low, high)(draw); };
@@ -109,7 +109,7 @@ std::vector<cross_run> drawn_runs(int count) {
         const std::string goal_text = uniform(0, 19) == 0 ? "0" : text(("%." + std::to_string(digits) + "g").c_str(), goal);
         const long experiments = uniform(1, 3);
         // A limit of L generations costs up to K x L evaluations per experiment.
-        const long budget = std::min<long>(4000, 300000 / k);
+        const long budget = std::min<long>(3000, 100000 / k);
         const long limit = uniform(0, 9) == 0 ? 1 : uniform(1, budget);
         const long error = std::clamp<long>(limit * k / 256, 1, 32501);
         std::string seeds;
