@@ -181,6 +181,16 @@ void expect_same_on_both(const cross_run& run) {
                       << command_of(run);
 }
 
+// The emulated tests start this build's programs themselves, which the kernel can do only
+// once the emulator is registered for them.
+TEST(Emulator, StartsThisBuildsProgramFromAnEmulatedProcess) {
+    scratch_directory directory;
+    const child_result result = run_child(program_in(directory.path(), {"--version"}));
+    EXPECT_EQ(result.exit_code(), 0)
+        << "the kernel cannot start " << GADEMO_BINARY << " from an emulated process: register the emulator with "
+        << "binfmt_misc (as root: .ci/install-deps --tests)";
+}
+
 class ReferenceRun : public testing::TestWithParam<cross_run> {};
 
 TEST_P(ReferenceRun, IsTheSameOnBothMachines) { expect_same_on_both(GetParam()); }
