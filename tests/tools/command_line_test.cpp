@@ -360,7 +360,9 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     const child_result r = run_child(ecdf);
     EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(r.err, "garesult: gnuplot is not installed; drawing a text chart instead of e.svg\n");
-    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal\n  2  K=100\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal (budget 25600)\n  2  K=100 (budget 25600)\n"),
+              std::string::npos)
+        << r.out;
     const child_result bad = run_child(program_in(dir.path(), {"--response", "X"}, GARESULT_BINARY));
     EXPECT_EQ(bad.exit_code(), 2);
     EXPECT_EQ(run_child(program_in(dir.path(), {"--svg", "x.svg"}, GARESULT_BINARY)).exit_code(), 2)

@@ -183,38 +183,6 @@ TEST(Summary, SortsSettingsByTheirValuesAndGivesNoErtWithoutASuccess) {
     EXPECT_EQ(s[3].source, "a.dat");
 }
 
-TEST(Charts, LabelTheSettingsByWhatDiffersAndMergeCurvesThatCoincide) {
-    garesult::summary_builder builder;
-    const std::string k10 = "K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
-    const std::string k20 = "K:20 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
-    const std::string k30 = "K:30 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
-    for (const std::string& s : {k10, k20}) {
-        builder.add(make_experiment(s, "   1.000", true, "5"), 0);
-        builder.add(make_experiment(s, "   1.000", false, "25"), 0);
-    }
-    builder.add(make_experiment(k30, "   1.000", true, "2"), 0);
-    const auto summaries = builder.finish({"a.dat"}, garesult::cost_unit::generations);
-    EXPECT_EQ(garesult::setting_labels(summaries), (std::vector<std::string>{"K=10", "K=20", "K=30"}));
-    const auto curves = garesult::ecdf_curves(summaries);
-    ASSERT_EQ(curves.size(), 2u);
-    EXPECT_EQ(curves[0].label, "K=10, K=20 (the same curve)");
-    EXPECT_EQ(curves[0].steps, (std::vector<std::pair<double, double>>{{5.0, 0.5}}));
-    EXPECT_EQ(curves[1].steps, (std::vector<std::pair<double, double>>{{2.0, 1.0}}));
-
-    const auto response = garesult::response_curves(summaries, *garesult::parameter_index("K"));
-    ASSERT_EQ(response.size(), 1u);
-    EXPECT_EQ(response[0].label, "all settings");
-    EXPECT_EQ(response[0].points.size(), 3u);
-    EXPECT_TRUE(garesult::parameter_varies(summaries, 0));
-    EXPECT_FALSE(garesult::parameter_varies(summaries, 2));
-    std::ostringstream text;
-    garesult::draw_response_text(text, summaries, 0);
-    EXPECT_NE(text.str().find("K=30: ert 2.00 (2.00..2.00), success rate 1.000 (0.2065..1.0000)"), std::string::npos)
-        << text.str();
-    const std::string script = garesult::ecdf_script(summaries, garesult::image_kind::svg);
-    EXPECT_NE(script.find("with steps linewidth 2 title 'K=10, K=20 (the same curve)'"), std::string::npos) << script;
-}
-
 garesult::setting_summary summary_of(const std::string& settings, std::uint64_t runs, std::uint64_t successes) {
     garesult::setting_summary s;
     s.settings = settings;

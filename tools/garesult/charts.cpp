@@ -77,13 +77,13 @@ void put(std::vector<std::string>& grid, long column, long row, char mark) {
     cell = (cell == ' ' || cell == mark) ? mark : '*';
 }
 
-// The generations a miss of the setting spends, its budget: the largest limit its misses
-// record, or, when every run succeeded, the first generation at or above E x 256 / K.
-double budget_of(const setting_summary& s) {
-    if (!s.counts.misses.empty()) return s.counts.misses.rbegin()->first;
-    const std::optional<double> k = number(s.values.capacity), e = number(s.values.error_level);
-    if (!k || !e || *k <= 0) return 0.0;
-    return std::max(1.0, std::ceil(*e * 256.0 / *k));
+// The unit of the cost figures (every summary of one reading has the same).
+cost_unit unit_of(const std::vector<setting_summary>& summaries) {
+    return summaries.empty() ? cost_unit::evaluations : summaries.front().unit;
+}
+
+std::string unit_text(const std::vector<setting_summary>& summaries) {
+    return std::string(unit_name(unit_of(summaries)));
 }
 
 std::string short_number(double v) {
@@ -158,9 +158,12 @@ std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summarie
         std::uint64_t reached = 0;
         for (const auto& [generation, count] : s.counts.successes) {
             reached += count;
-            steps.emplace_back(generation, static_cast<double>(reached) / static_cast<double>(s.runs));
+            const double cost = run_cost(s, generation, s.unit);
+            if (std::isfinite(cost))  // unknown without K, in evaluations
+                steps.emplace_back(cost, static_cast<double>(reached) / static_cast<double>(s.runs));
         }
-        const double budget = std::max(budget_of(s), steps.empty() ? 0.0 : steps.back().first);
+        const double end = budget(s, s.unit);
+        const double budget = std::max(std::isfinite(end) ? end : 0.0, steps.empty() ? 0.0 : steps.back().first);
         if (!steps.empty()) {
             const auto [same, added] = seen.try_emplace({steps, budget}, curves.size());
             if (!added) {
@@ -269,7 +272,8 @@ std::string key_lines(const std::vector<std::string>& titles, double right, doub
 
 void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summaries) {
     const std::vector<ecdf_curve> curves = ecdf_curves(summaries);
-    out << "Runs that reached the goal by each generation (fraction of all runs; generation on a log scale)\n";
+    out << "Runs that reached the goal by each cost (fraction of all runs; " << unit_text(summaries)
+        << " on a log scale)\n";
     const bool any = largest_fraction(curves) > 0;
     if (any) {
         const axis_scale x = ecdf_extent(curves);
@@ -295,14 +299,14 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
         labels[kHeight / 2] = short_number(top / 2);
         labels[kHeight - 1] = "0.0";
         print_grid(out, grid, labels, short_number(x.from_axis(x.low)), short_number(x.from_axis(x.high)),
-                   "generation");
+                   unit_text(summaries));
     } else {
         out << "  (no run reached the goal)\n";
     }
     for (std::size_t c = 0; c < curves.size(); ++c) {
         out << "  " << mark_of(c) << "  " << visible_text(curves[c].label);
         if (curves[c].steps.empty()) out << ": no run reached the goal";
-        out << " (budget " << short_number(curves[c].budget) << ")\n";
+        out << " (budget " << fixed_text(curves[c].budget, 0) << ")\n";
     }
     if (curves.size() > 1) out << "  *  more than one curve\n";
 }
@@ -373,7 +377,7 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
     const std::vector<response_curve> curves = response_curves(summaries, index);
     const char* letter = kLetters[index];
     const response_axis x = response_extent(curves);
-    out << "ert (log scale) against " << letter << (x.scale.log ? " (log scale)" : "") << "\n";
+    out << "ert (" << unit_text(summaries) << ", log scale) against " << letter << (x.scale.log ? " (log scale)" : "") << "\n";
     bool any = false, never = false;
     for (const response_curve& c : curves)
         for (const response_point& p : c.points) (reached(*p.summary) ? any : never) = true;
@@ -430,7 +434,7 @@ std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kin
     const double right = frame_right(titles);
     std::string script = script_head(kind) +
                          "set title 'Runtime distribution (ECDF) of each setting'\n"
-                         "set xlabel 'generations (log scale); a dot ends each curve at its budget'\n"
+                         "set xlabel '" + unit_text(summaries) + " (log scale); a dot ends each curve at its budget'\n"
                          "set ylabel 'fraction of all runs that reached the goal'\n"
                          "set logscale x\nset grid\nset lmargin at screen 0.09\nset bmargin at screen 0.1\n"
                          "set tmargin at screen 0.91\nset rmargin at screen " +
@@ -546,7 +550,7 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     if (x.scale.log) script += "set logscale x\n";
     script += range("x", x.scale.from_axis(x.scale.low), x.scale.from_axis(x.scale.high));
     script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\n" + key_lines(titles, right, 0.9);
-    script += "set xlabel '" + x_title + "'\nset ylabel 'ert (generations, log scale)'\nset logscale y\n";
+    script += "set xlabel '" + x_title + "'\nset ylabel 'ert (" + unit_text(summaries) + ", log scale)'\nset logscale y\n";
     script += range("y", y.from_axis(y.low) / 1.5, y.from_axis(y.high) * 1.5);
     bool any_reached = false;
     for (const response_curve& c : curves)
