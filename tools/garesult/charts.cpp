@@ -356,7 +356,8 @@ response_axis response_extent(const std::vector<response_curve>& curves) {
     a.scale.log = log_axis_fits(values.front(), values.back());
     double low = a.scale.to_axis(values.front()), high = a.scale.to_axis(values.back());
     double gap = HUGE_VAL;
-    for (std::size_t i = 1; i < values.size(); ++i) gap = std::min(gap, a.scale.to_axis(values[i]) - a.scale.to_axis(values[i - 1]));
+    for (std::size_t i = 1; i < values.size(); ++i)
+        gap = std::min(gap, a.scale.to_axis(values[i]) - a.scale.to_axis(values[i - 1]));
     double span = high - low;
     if (span <= 0) span = std::max(std::fabs(low) * 0.2, 1.0), gap = span;
     // The bars of all curves at one value take at most a fifth of the closest gap.
@@ -377,7 +378,8 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
     const std::vector<response_curve> curves = response_curves(summaries, index);
     const char* letter = kLetters[index];
     const response_axis x = response_extent(curves);
-    out << "ert (" << unit_text(summaries) << ", log scale) against " << letter << (x.scale.log ? " (log scale)" : "") << "\n";
+    out << "ert (" << unit_text(summaries) << ", log scale) against " << letter << (x.scale.log ? " (log scale)" : "")
+        << "\n";
     bool any = false, never = false;
     for (const response_curve& c : curves)
         for (const response_point& p : c.points) (reached(*p.summary) ? any : never) = true;
@@ -531,11 +533,14 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
         ert_plot += (ert_plot.empty() ? "plot " : ", ") + source + with + " title " + quoted(titles[c]);
         rate_plot += (rate_plot.empty() ? "plot " : ", ") + std::string("$rate") + n + with + " notitle";
     }
-    if (never) ert_plot += ", keyentry with points pointtype 8 pointsize 1.6 linecolor rgb '#000000' title 'no run reached the goal'";
+    if (never)
+        ert_plot +=
+            ", keyentry with points pointtype 8 pointsize 1.6 linecolor rgb '#000000' title 'no run reached the goal'";
     if (unbounded)
         ert_plot += ", keyentry with vectors head filled linecolor rgb '#000000' title 'no upper bound'";
     // Something other than legend entries to plot (gnuplot cannot plot those alone).
-    if (ert_plot.find("$ert") == std::string::npos) ert_plot = "plot NaN notitle" + (ert_plot.empty() ? "" : ", " + ert_plot.substr(5));
+    if (ert_plot.find("$ert") == std::string::npos)
+        ert_plot = "plot NaN notitle" + (ert_plot.empty() ? "" : ", " + ert_plot.substr(5));
     if (rate_plot.empty()) rate_plot = "plot NaN notitle";
     // The success axis fits the rates and their intervals, to the tenth.
     if (rate_low > rate_high) rate_low = 0.0, rate_high = 1.0;
@@ -550,7 +555,8 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     if (x.scale.log) script += "set logscale x\n";
     script += range("x", x.scale.from_axis(x.scale.low), x.scale.from_axis(x.scale.high));
     script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\n" + key_lines(titles, right, 0.9);
-    script += "set xlabel '" + x_title + "'\nset ylabel 'ert (" + unit_text(summaries) + ", log scale)'\nset logscale y\n";
+    script += "set xlabel '" + x_title + "'\nset ylabel 'ert (" + unit_text(summaries) +
+              ", log scale)'\nset logscale y\n";
     script += range("y", y.from_axis(y.low) / 1.5, y.from_axis(y.high) * 1.5);
     bool any_reached = false;
     for (const response_curve& c : curves)
