@@ -355,7 +355,8 @@ std::string gnuplot_script(const std::vector<convergence_curve>& curves, image_k
                 const double shown = l > e.high ? high : l < e.low ? low : *v;
                 data += std::to_string(p.generation) + " " + format_g(shown, "%.17g") + "\n";
                 if (shown != *v)
-                    beyond += std::to_string(p.generation) + " " + format_g(shown, "%.17g") + (l > e.high ? " 9\n" : " 11\n");
+                    beyond += std::to_string(p.generation) + " " + format_g(shown, "%.17g") +
+                              (l > e.high ? " 9\n" : " 11\n");  // a triangle up or down
             }
         if (data.empty()) continue;
         const std::string block = "$experiment" + std::to_string(c + 1);
