@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -93,15 +94,20 @@ void chart(const options& o, std::ostream& out, Script script, Text text) {
     text(out);
 }
 
-void write_report(const options& o, garesult::report_input& input) {
+void write_report(const options& o, garesult::report_input& input, const garesult::message_capture* capture) {
     std::vector<garesult::report_plot> plots;
     const bool gnuplot = garesult::gnuplot_available();
     if (!gnuplot) std::cerr << "garesult: gnuplot is not installed; the report shows text charts instead of images\n";
     auto add = [&](const std::string& title, const std::string& script, auto text) {
         garesult::report_plot p{title, "", ""};
         if (gnuplot) {
-            p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
-        } else {
+            try {
+                p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
+            } catch (const std::runtime_error& e) {  // one chart lost is no reason to lose the report
+                std::cerr << "garesult: " << e.what() << " on the chart \"" << title << "\"; the report shows its text chart\n";
+            }
+        }
+        if (p.svg.empty()) {
             std::ostringstream chart;
             text(chart);
             p.text = chart.str();
@@ -118,10 +124,17 @@ void write_report(const options& o, garesult::report_input& input) {
                     garesult::response_script(s, p, garesult::image_kind::svg),
                     [&](std::ostream& out) { garesult::draw_response_text(out, s, p); });
     }
+    if (capture != nullptr) {
+        input.warnings = capture->lines();
+        input.warning_count = capture->count();
+    }
     garesult::write_file_safely(o.report, garesult::html_report(input, plots, GADEMO_VERSION));
 }
 
 int read_results(const options& o, std::ostream& out, garesult::checked_output& output) {
+    // The report shows every message the run gives on standard error.
+    std::optional<garesult::message_capture> capture;
+    if (!o.report.empty()) capture.emplace(std::cerr);
     reading r(o, out);
     std::size_t troubles = 0;
     const garesult::trouble_reporter report = [&](const std::string& path, const std::string& message) {
@@ -147,7 +160,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
             std::vector<garesult::setting_summary> summaries = r.summaries().finish(files, *garesult::unit_named(o.unit));
             if (!o.report.empty()) {
                 r.report().summaries = std::move(summaries);
-                write_report(o, r.report());
+                write_report(o, r.report(), capture ? &*capture : nullptr);
             } else if (o.ecdf) {
                 chart(o, out, [&](garesult::image_kind k) { return garesult::ecdf_script(summaries, k); },
                       [&](std::ostream& os) { garesult::draw_ecdf_text(os, summaries); });
