@@ -201,7 +201,8 @@ TEST(HtmlReport, FitsTheWindowInHeadlessChromium) {
         SCOPED_TRACE("window " + std::to_string(width) + " pixels wide");
         const std::string size = "--window-size=" + std::to_string(width) + ",1600";
         const child_result dom =
-            chromium(dir, {"--enable-logging=stderr", "--v=0", size, "--dump-dom", "file://" + dir.file("probed.html")});
+            chromium(dir, {"--enable-logging=stderr", "--v=0", size, "--dump-dom",
+                           "file://" + dir.file("probed.html")});
         ASSERT_EQ(dom.exit_code(), 0) << dom.err;
         EXPECT_EQ(dom.err.find(":CONSOLE"), std::string::npos) << dom.err;
         EXPECT_EQ(dom.err.find("Uncaught"), std::string::npos) << dom.err;
@@ -239,7 +240,8 @@ TEST(HtmlReport, FoldsTheInputsAwayAndShowsEveryWarning) {
     const scratch_directory dir;
     run_settings(dir.path() / "s", {{"10", "50", "3.14159"}, {"20", "50", "3.14159"}});
     write_file(dir.path() / "s" / "broken.dat", std::string(100, 'x'));
-    child_options report = program_in(dir.path(), {"--report", "r.html", "s", "s/broken.dat", "missing"}, GARESULT_BINARY);
+    child_options report =
+        program_in(dir.path(), {"--report", "r.html", "s", "s/broken.dat", "missing"}, GARESULT_BINARY);
     report.environment = {"PATH=/nonexistent"};  // no gnuplot
     const child_result made = run_child(report);
     ASSERT_EQ(made.exit_code(), 1) << made.err;
@@ -280,7 +282,8 @@ TEST(HtmlReport, IsWrittenWhenNoRunReachedTheGoal) {
     run_settings(dir.path() / "negs", {{"100", "100", "-3.14159"}});
     std::filesystem::create_directories(dir.path() / "negs" / "m5");
     for (const char* time : {"10:00:00.05", "10:00:00.15", "10:00:00.25"}) {
-        child_options run = program_in(dir.path() / "negs" / "m5", {"100", "-3.14159", "100", "0.5", "0.5", "0.95", "1"});
+        child_options run =
+            program_in(dir.path() / "negs" / "m5", {"100", "-3.14159", "100", "0.5", "0.5", "0.95", "1"});
         run.frozen_time = time;
         ASSERT_EQ(run_child(run).exit_code(), 0);
     }

@@ -123,8 +123,8 @@ void print_warning_note(std::ostringstream& page, const report_input& input) {
 }
 
 void print_inputs(std::ostringstream& page, const report_input& input) {
-    page << "<h2>Inputs</h2>\n<details id=\"inputs\"><summary>" << plural(input.files.size(), "results file", "results files")
-         << " read</summary>\n<ul>\n";
+    page << "<h2>Inputs</h2>\n<details id=\"inputs\"><summary>"
+         << plural(input.files.size(), "results file", "results files") << " read</summary>\n<ul>\n";
     for (const std::string& f : input.files) page << "<li>" << html_escape(f) << "</li>\n";
     page << "</ul>\n</details>\n";
     if (!input.troubles.empty()) {

@@ -104,7 +104,8 @@ void write_report(const options& o, garesult::report_input& input, const garesul
             try {
                 p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
             } catch (const std::runtime_error& e) {  // one chart lost is no reason to lose the report
-                std::cerr << "garesult: " << e.what() << " on the chart \"" << title << "\"; the report shows its text chart\n";
+                std::cerr << "garesult: " << e.what() << " on the chart \"" << title
+                          << "\"; the report shows its text chart\n";
             }
         }
         if (p.svg.empty()) {
