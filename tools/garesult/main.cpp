@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -150,14 +151,27 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         ++troubles;
         r.report().troubles.push_back({path, {0, message}});
     };
-    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
+    // Told, and shown in the report, but no fault of the reading: the exit status stays.
+    const garesult::trouble_reporter notice = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        r.report().troubles.push_back({path, {0, message}});
+    };
+    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report, notice);
     std::size_t read = 0;
+    std::map<garesult::content_digest, std::string> contents;  // the first file of each
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
         r.start_file(i, files[i]);
         garesult::record_scanner scanner(r);
-        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
+        garesult::content_digest digest;
+        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
+                                        &digest)) {
             ++read;
             r.report().files.push_back(files[i]);
+            if (digest.size == 0) continue;
+            const auto [first, added] = contents.try_emplace(digest, files[i]);
+            if (!added)
+                say(files[i], "the same contents as " + garesult::visible_text(first->second) +
+                                  " (a copy?); the runs of both are counted");
         }
     }
     if (read == 0) return kTrouble;
