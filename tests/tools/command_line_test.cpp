@@ -374,4 +374,18 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     EXPECT_EQ(read_file(dir.path() / "garesult.dat"), before);
 }
 
+// A copied job folder: told on standard error, and its runs still counted.
+TEST(GaresultInputs, TellsOfFilesWithTheSameContentsAndCountsBoth) {
+    const scratch_directory dir;
+    for (const char* job : {"a", "a.bak"}) {
+        std::filesystem::create_directory(dir.path() / job);
+        write_file(dir.path() / job / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    }
+    const child_result r = run_child(program_in(dir.path(), {"--summary", "--csv", "a", "a.bak"}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "garesult: a.bak/GARESULT.DAT: the same contents as a/GARESULT.DAT (a copy?); the runs of both "
+                     "are counted\n");
+    EXPECT_NE(r.out.find(",2,2,1,"), std::string::npos) << "two runs, both successes: " << r.out;
+}
+
 }  // namespace

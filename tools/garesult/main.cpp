@@ -2,14 +2,17 @@
 // and plots the convergence shown in a captured console log. It only reads: each results
 // file under a shared lock.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <strings.h>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include <CLI/CLI.hpp>
 
 #include "garesult/charts.hpp"
+#include "garesult/compare.hpp"
 #include "garesult/html_report.hpp"
 #include "garesult/output.hpp"
 #include "garesult/plot.hpp"
@@ -31,7 +35,7 @@ constexpr std::size_t kListedProblems = 1000;
 
 struct options {
     std::vector<std::string> inputs;
-    bool csv = false, json = false, summary = false, check = false, ecdf = false;
+    bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
     std::string response, plot_log, png, svg, report;
     std::string unit = "evaluations";
 };
@@ -47,8 +51,8 @@ public:
         : options_(o), writer_(out, o.csv ? garesult::format::csv : o.json ? garesult::format::json
                                                                             : garesult::format::table) {}
     bool listing() const {
-        return !options_.summary && !options_.check && !options_.ecdf && options_.response.empty() &&
-               options_.report.empty();
+        return !options_.summary && !options_.compare && !options_.check && !options_.ecdf &&
+               options_.response.empty() && options_.report.empty();
     }
     void start_file(std::size_t index, const std::string& path) {
         index_ = index;
@@ -76,6 +80,24 @@ private:
     std::size_t index_ = 0;
     const std::string* path_ = nullptr;
 };
+
+garesult::format output_format(const options& o) {
+    return o.csv ? garesult::format::csv : o.json ? garesult::format::json : garesult::format::table;
+}
+
+// The columns a table may take: the terminal's width when standard output is one (and
+// --wide was not given), else no limit.
+std::size_t table_width(const options& o) {
+    if (o.wide || o.csv || o.json || ::isatty(STDOUT_FILENO) != 1) return 0;
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(columns, &end, 10);
+        if (end != columns && *end == '\0' && n > 0 && n < 100000) return n;
+    }
+    return 0;
+}
 
 garesult::image_kind image_kind_of(const options& o) { return o.svg.empty() ? garesult::image_kind::png : garesult::image_kind::svg; }
 const std::string& image_path(const options& o) { return o.svg.empty() ? o.png : o.svg; }
@@ -143,14 +165,27 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         ++troubles;
         r.report().troubles.push_back({path, {0, message}});
     };
-    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
+    // Told, and shown in the report, but no fault of the reading: the exit status stays.
+    const garesult::trouble_reporter notice = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        r.report().troubles.push_back({path, {0, message}});
+    };
+    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report, notice);
     std::size_t read = 0;
+    std::map<garesult::content_digest, std::string> contents;  // the first file of each
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
         r.start_file(i, files[i]);
         garesult::record_scanner scanner(r);
-        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
+        garesult::content_digest digest;
+        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
+                                        &digest)) {
             ++read;
             r.report().files.push_back(files[i]);
+            if (digest.size == 0) continue;
+            const auto [first, added] = contents.try_emplace(digest, files[i]);
+            if (!added)
+                say(files[i], "the same contents as " + garesult::visible_text(first->second) +
+                                  " (a copy?); the runs of both are counted");
         }
     }
     if (read == 0) return kTrouble;
@@ -169,10 +204,11 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
                 const std::size_t p = *garesult::parameter_index(o.response);
                 chart(o, out, [&](garesult::image_kind k) { return garesult::response_script(summaries, p, k); },
                       [&](std::ostream& os) { garesult::draw_response_text(os, summaries, p); });
+            } else if (o.compare) {
+                garesult::print_comparisons(out, garesult::compare_settings(summaries), output_format(o),
+                                            table_width(o));
             } else {
-                garesult::print_summaries(out, summaries, o.csv ? garesult::format::csv
-                                                         : o.json ? garesult::format::json
-                                                                  : garesult::format::table);
+                garesult::print_summaries(out, summaries, output_format(o), table_width(o));
             }
         }
     }
@@ -260,6 +296,11 @@ int main(int argc, char** argv) {
     csv->excludes(json);
     CLI::Option* summary =
         app.add_flag("--summary", o.summary, "Summarise each setting: success rate, ert, quartiles, intervals");
+    CLI::Option* compare = app.add_flag(
+        "--compare", o.compare,
+        "Compare the settings of each task (same goal and E) with its best: Fisher's exact and log-rank tests, "
+        "ert ratios");
+    CLI::Option* wide = app.add_flag("--wide", o.wide, "Print every column of a table, however wide the terminal");
     CLI::Option* unit = app.add_option("--unit", o.unit,
                                        "Count costs in evaluations (K x generations, the default) or in generations")
                             ->type_name("UNIT")
@@ -281,10 +322,12 @@ int main(int argc, char** argv) {
     CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
     png->excludes(svg);
     ecdf->excludes(response);
-    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit}) plot_log->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit}) check->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg}) report->excludes(other);
-    for (CLI::Option* other : {csv, json, summary}) {
+    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit, compare, wide})
+        plot_log->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit, compare, wide}) check->excludes(other);
+    compare->excludes(summary);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg, compare}) report->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, compare}) {
         ecdf->excludes(other);
         response->excludes(other);
     }
