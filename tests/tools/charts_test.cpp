@@ -191,7 +191,11 @@ TEST(ResponseScript, MarksInfiniteFiguresAtTheFrameAndBreaksTheLineThere) {
     const std::regex y("set yrange \\[(\\S+):(\\S+)\\]\n");
     std::smatch ranges;
     ASSERT_TRUE(std::regex_search(script, ranges, y));
-    EXPECT_LT(std::stod(ranges[2]), 400.0 * 3) << "the ert axis fits the figures: " << ranges[0];
+    double largest = 0.0;
+    for (const auto& x : summaries)
+        for (const double v : {x.ert, x.ert_interval.low, x.ert_interval.high})
+            if (std::isfinite(v)) largest = std::max(largest, v);
+    EXPECT_DOUBLE_EQ(std::stod(ranges[2]), largest * 1.5) << "the ert axis fits the figures: " << ranges[0];
 }
 
 TEST(ResponseScript, FitsTheSuccessAxisToTheRatesShown) {

@@ -35,7 +35,7 @@ std::string base64(const std::string& bytes) {
 constexpr const char* kStyle = R"(
 body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 100%; }
 h1, h2, p, li, figcaption { overflow-wrap: anywhere; }
-.box { max-width: 100%; overflow-x: auto; }
+.box, .scroll { max-width: 100%; overflow-x: auto; }
 table { border-collapse: collapse; font-size: 0.9em; }
 th, td { border: 1px solid #bbb; padding: 0.2em 0.5em; }
 th { background: #eee; cursor: pointer; user-select: none; }
@@ -44,7 +44,7 @@ th[aria-sort=descending]::after { content: " \25BC"; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.source { min-width: 12em; overflow-wrap: anywhere; }
 tr.best { background: #d9f2d9; }
-tr.tied { background: #eef8ee; }
+tr.tied, tr.alike { background: #eef8ee; }
 td.mark { text-align: center; font-weight: bold; }
 figure { margin: 1em 0; }
 img.chart { width: 100%; max-width: 1200px; height: auto; border: 1px solid #ddd; }
@@ -118,6 +118,8 @@ void print_warning_note(std::ostringstream& page, const report_input& input) {
     if (!input.troubles.empty()) kinds.push_back(plural(input.troubles.size(), "input not read", "inputs not read"));
     if (input.problem_count > 0)
         kinds.push_back(plural(input.problem_count, "malformed record", "malformed records"));
+    if (!input.notices.empty())
+        kinds.push_back(plural(input.notices.size(), "notice on the inputs", "notices on the inputs"));
     for (std::size_t i = 0; i < kinds.size(); ++i) page << (i == 0 ? ": " : ", ") << kinds[i];
     page << ".</p>\n";
 }
@@ -127,12 +129,15 @@ void print_inputs(std::ostringstream& page, const report_input& input) {
          << plural(input.files.size(), "results file", "results files") << " read</summary>\n<ul>\n";
     for (const std::string& f : input.files) page << "<li>" << html_escape(f) << "</li>\n";
     page << "</ul>\n</details>\n";
-    if (!input.troubles.empty()) {
-        page << "<p>Not read:</p>\n<ul id=\"unread\">\n";
-        for (const located_problem& t : input.troubles)
+    auto list = [&](const char* title, const char* id, const std::vector<located_problem>& items) {
+        if (items.empty()) return;
+        page << "<p>" << title << "</p>\n<ul id=\"" << id << "\">\n";
+        for (const located_problem& t : items)
             page << "<li>" << html_escape(t.path) << ": " << html_escape(t.where.message) << "</li>\n";
         page << "</ul>\n";
-    }
+    };
+    list("Not read:", "unread", input.troubles);
+    list("Read, with a notice:", "notices", input.notices);
 }
 
 const char* mark_of(standing s) {

@@ -26,6 +26,7 @@ enum class standing { unknown, best, tied, worse };  // tied: not distinguishabl
 struct report_input {
     std::vector<std::string> files;                 // read
     std::vector<located_problem> troubles;          // inputs that could not be read (offset unused)
+    std::vector<located_problem> notices;           // inputs read, with something to tell (copies, spellings)
     std::vector<located_problem> problems;          // malformed records (the first ones)
     std::size_t problem_count = 0;                  // all of them
     std::vector<setting_summary> summaries;

@@ -147,6 +147,18 @@ void write_report(const options& o, garesult::report_input& input, const garesul
                     garesult::response_script(s, p, garesult::image_kind::svg),
                     [&](std::ostream& out) { garesult::draw_response_text(out, s, p); });
     }
+    if (!s.empty()) {
+        // The comparison's section, and its verdicts as marks in the summary table.
+        input.sections.push_back(garesult::compare_section_html(s));
+        std::map<const garesult::setting_summary*, garesult::standing> standing;
+        for (const garesult::task_comparison& task : garesult::compare_settings(s))
+            for (const garesult::comparison& c : task.rows)
+                standing[c.setting] = !task.has_best      ? garesult::standing::unknown
+                                      : c.best            ? garesult::standing::best
+                                      : c.distinguishable ? garesult::standing::worse
+                                                          : garesult::standing::tied;
+        for (const garesult::setting_summary& x : s) input.standings.push_back(standing[&x]);
+    }
     if (capture != nullptr) {
         input.warnings = capture->lines();
         input.warning_count = capture->count();
@@ -168,7 +180,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
     // Told, and shown in the report, but no fault of the reading: the exit status stays.
     const garesult::trouble_reporter notice = [&](const std::string& path, const std::string& message) {
         say(path, message);
-        r.report().troubles.push_back({path, {0, message}});
+        r.report().notices.push_back({path, {0, message}});
     };
     const std::vector<std::string> files = garesult::find_inputs(o.inputs, report, notice);
     std::size_t read = 0;
