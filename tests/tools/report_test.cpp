@@ -209,7 +209,10 @@ TEST(HtmlReport, FitsTheWindowInHeadlessChromium) {
         std::smatch overflow;
         ASSERT_TRUE(std::regex_search(dom.out, overflow, std::regex("data-overflow=\"(-?\\d+)\""))) << dom.out;
         EXPECT_LE(std::stoi(overflow[1]), 0) << "the page is wider than the window";
-        const std::string body = dom.out.substr(dom.out.find("<tbody>"));
+        const std::size_t table = dom.out.find("<table id=\"summary\">");
+        ASSERT_NE(table, std::string::npos);
+        const std::size_t rows = dom.out.find("<tbody>", table);
+        const std::string body = dom.out.substr(rows, dom.out.find("</table>", table) - rows);
         EXPECT_EQ(occurrences(body, "<tr"), 4u) << "one row per setting";
 
         const std::string shot = "shot" + std::to_string(width) + ".png";
