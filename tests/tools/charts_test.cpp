@@ -152,6 +152,40 @@ TEST(EcdfScript, DrawsTwentyDistinctCurvesThroughGnuplot) {
     EXPECT_EQ(count_of(svg, "<text>K=[^<]*</text>"), 20u) << "one legend entry per setting";
 }
 
+// Whether bytes are well-formed UTF-8 (what an SVG must hold).
+bool valid_utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST(EcdfScript, QuotesLegendTextsAndCutsThemWhole) {
+    // Two settings alike in every value are told apart by their texts, which a hand-made
+    // record can fill with quotes, controls and characters of several bytes.
+    std::vector<garesult::setting_summary> summaries(2);
+    const char* texts[] = {
+        "it's \x1B",
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        summaries[i].settings = texts[i];
+        summaries[i].unit = cost_unit::generations;
+        summaries[i].runs = 1;
+        summaries[i].generation_limit = 10;
+        summaries[i].counts.successes = {{static_cast<double>(i + 2), 1}};
+    }
+    const std::string script = garesult::ecdf_script(summaries, image_kind::svg);
+    EXPECT_NE(script.find("title 'it''s \\x1B'"), std::string::npos) << script;
+    EXPECT_TRUE(valid_utf8(script));
+    EXPECT_NE(script.find("\xC3\xA9...'"), std::string::npos) << "cut between characters";
+}
+
 TEST(ResponseScript, PutsAWideParameterOnALogAxisAndSetsErrorBarsApart) {
     const auto summaries = summaries_of({{setting(10), {5, 7}},
                                          {setting(200), {3, 4}},

@@ -43,10 +43,11 @@ std::string g17(double v) {
     return t;
 }
 
-// A title inside gnuplot's single quotes, where only the quote itself needs doubling.
+// A title (already visible text) inside gnuplot's single quotes, where only the quote
+// itself needs doubling.
 std::string quoted(const std::string& text) {
     std::string out = "'";
-    for (char c : visible_text(text)) {
+    for (char c : text) {
         if (c == '\'') out += '\'';
         out += c;
     }
@@ -245,9 +246,13 @@ double fraction_top(double largest) { return largest <= 0 ? 1.0 : std::min(1.0, 
 // Legend texts longer than this are cut (the table and the text chart name every setting).
 constexpr std::size_t kLegendText = 44;
 
+// The label as visible text, cut at a character boundary when too long.
 std::string legend_text(const std::string& label) {
     const std::string v = visible_text(label);
-    return v.size() <= kLegendText ? v : v.substr(0, kLegendText - 3) + "...";
+    if (v.size() <= kLegendText) return v;
+    std::size_t cut = kLegendText - 3;
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
+    return v.substr(0, cut) + "...";
 }
 
 // Where the frame ends on the right (a fraction of the image) so that the legend beside it
@@ -284,9 +289,8 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
             double fraction = 0.0;
             for (int col = 0; col < kWidth; ++col) {
                 const double g = x.from_axis(x.low + (x.high - x.low) * col / (kWidth - 1));
-                // A curve ends at its own budget.
-                if (g > curves[c].budget * (1 + 1e-9) && col > 0 &&
-                    x.from_axis(x.low + (x.high - x.low) * (col - 1) / (kWidth - 1)) >= curves[c].budget)
+                // A curve ends in the first column at or past its own budget.
+                if (col > 0 && x.from_axis(x.low + (x.high - x.low) * (col - 1) / (kWidth - 1)) >= curves[c].budget)
                     break;
                 while (next < curves[c].steps.size() && curves[c].steps[next].first <= g * (1 + 1e-12))
                     fraction = curves[c].steps[next++].second;
