@@ -169,10 +169,9 @@ TEST(EcdfScript, QuotesLegendTextsAndCutsThemWhole) {
     // Two settings alike in every value are told apart by their texts, which a hand-made
     // record can fill with quotes, controls and characters of several bytes.
     std::vector<garesult::setting_summary> summaries(2);
-    const char* texts[] = {
-        "it's \x1B",
-        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"};
+    std::string long_text;
+    for (int i = 0; i < 100; ++i) long_text += "\xC3\xA9";
+    const std::string texts[] = {"it's \x1B", long_text};
     for (std::size_t i = 0; i < 2; ++i) {
         summaries[i].settings = texts[i];
         summaries[i].unit = cost_unit::generations;

@@ -243,33 +243,55 @@ double largest_fraction(const std::vector<ecdf_curve>& curves) {
 // The top of a fraction axis: the largest fraction shown, up to the next tenth.
 double fraction_top(double largest) { return largest <= 0 ? 1.0 : std::min(1.0, std::ceil(largest * 10 - 1e-9) / 10); }
 
-// Legend texts longer than this are cut (the table and the text chart name every setting).
-constexpr std::size_t kLegendText = 44;
-
-// The label as visible text, cut at a character boundary when too long.
-std::string legend_text(const std::string& label) {
+// The label as visible text, cut at a character boundary to at most `room` bytes.
+std::string legend_text(const std::string& label, std::size_t room) {
     const std::string v = visible_text(label);
-    if (v.size() <= kLegendText) return v;
-    std::size_t cut = kLegendText - 3;
+    if (v.size() <= room) return v;
+    std::size_t cut = room > 3 ? room - 3 : 0;
     while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
     return v.substr(0, cut) + "...";
 }
 
-// Where the frame ends on the right (a fraction of the image) so that the legend beside it
-// takes only the width its texts need; the whole width when there is no legend.
-double frame_right(const std::vector<std::string>& titles) {
-    if (titles.size() > kLegendCurves) return 0.97;
+// The legend beside the frame: where the frame ends on the right (a fraction of the
+// image), so that the legend takes only the width its texts need, at most 45 % of it; a
+// smaller font, and then cut texts, where they would not fit.
+struct legend {
+    bool shown = true;
+    double right = 0.97;
+    int font = 0;               // points; 0: the terminal's
+    std::vector<std::string> titles;
+};
+
+legend lay_out_legend(const std::vector<std::pair<std::string, std::string>>& entries, std::size_t curves,
+                      image_kind kind) {
+    legend l;
+    if (curves > kLegendCurves) {
+        l.shown = false;
+        return l;
+    }
+    // Widths of a character per point of font size, measured on the two terminals.
+    const double per_point = kind == image_kind::png ? 0.75 : 0.65;
+    const int base = kind == image_kind::png ? 10 : 12;
+    constexpr double kWidthPx = 960, kSampleAndGap = 70, kRoom = 0.45 * 960;
     std::size_t longest = 0;
-    for (const std::string& t : titles) longest = std::max(longest, t.size());
-    const double key = (static_cast<double>(longest) * 7.0 + 70.0) / 960.0;
-    return std::clamp(0.98 - key, 0.55, 0.85);
+    for (const auto& [label, suffix] : entries) longest = std::max(longest, visible_text(label).size() + suffix.size());
+    int font = entries.size() > 16 ? base - 1 : base;
+    while (font > 7 && static_cast<double>(longest) * per_point * font + kSampleAndGap > kRoom) --font;
+    const auto fits = static_cast<std::size_t>((kRoom - kSampleAndGap) / (per_point * font));
+    for (const auto& [label, suffix] : entries)
+        l.titles.push_back(legend_text(label, fits > suffix.size() ? fits - suffix.size() : 4) + suffix);
+    longest = 0;
+    for (const std::string& t : l.titles) longest = std::max(longest, t.size());
+    l.font = font;
+    l.right = std::max(0.98 - (static_cast<double>(longest) * per_point * font + kSampleAndGap) / kWidthPx, 0.5);
+    return l;
 }
 
-std::string key_lines(const std::vector<std::string>& titles, double right, double top) {
-    if (titles.size() > kLegendCurves) return "set key off\n";
-    char at[160];
-    std::snprintf(at, sizeof at, "set key at screen %.4f, screen %.4f top left Left reverse samplen 3 %s\n",
-                  right + 0.015, top, titles.size() > 16 ? "spacing 0.85 font ',9'" : "");
+std::string key_lines(const legend& l, double top) {
+    if (!l.shown) return "set key off\n";
+    char at[200];
+    std::snprintf(at, sizeof at, "set key at screen %.4f, screen %.4f top left Left reverse samplen 3 %s font ',%d'\n",
+                  l.right + 0.015, top, l.titles.size() > 16 ? "spacing 0.85" : "", l.font);
     return at;
 }
 
@@ -434,17 +456,18 @@ std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kin
     const std::vector<ecdf_curve> curves = ecdf_curves(summaries);
     const axis_scale x = ecdf_extent(curves);
     const double top = fraction_top(largest_fraction(curves));
-    std::vector<std::string> titles;
-    for (const ecdf_curve& c : curves)
-        titles.push_back(legend_text(c.label) + (c.steps.empty() ? " (never reached the goal)" : ""));
-    const double right = frame_right(titles);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const ecdf_curve& c : curves) entries.emplace_back(c.label, c.steps.empty() ? " (never reached the goal)" : "");
+    const legend key = lay_out_legend(entries, curves.size(), kind);
+    const std::vector<std::string>& titles = key.titles;
+    const double right = key.right;
     std::string script = script_head(kind) +
                          "set title 'Runtime distribution (ECDF) of each setting'\n"
                          "set xlabel '" + unit_text(summaries) + " (log scale); a dot ends each curve at its budget'\n"
                          "set ylabel 'fraction of all runs that reached the goal'\n"
                          "set logscale x\nset grid\nset lmargin at screen 0.09\nset bmargin at screen 0.1\n"
                          "set tmargin at screen 0.91\nset rmargin at screen " +
-                         g17(right) + "\n" + key_lines(titles, right, 0.91);
+                         g17(right) + "\n" + key_lines(key, 0.91);
     // A little room on both sides of the data; the zero line sits just above the frame.
     script += range("x", x.from_axis(x.low) / 1.12, x.from_axis(x.high) * 1.12);
     script += range("y", -0.02 * top, top * 1.03);
@@ -478,11 +501,12 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     const std::string letter = kLetters[index];
     const response_axis x = response_extent(curves);
     const axis_scale y = ert_extent(curves);
-    std::vector<std::string> titles;
-    for (const response_curve& c : curves) titles.push_back(legend_text(c.label));
-    std::vector<std::string> key_texts = titles;  // with the marks' own entries
-    key_texts.push_back("no run reached the goal");
-    const double right = frame_right(key_texts);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const response_curve& c : curves) entries.emplace_back(c.label, "");
+    entries.emplace_back("no run reached the goal", "");  // the marks' own entries
+    const legend key = lay_out_legend(entries, curves.size(), kind);
+    const std::vector<std::string> titles(key.titles.begin(), key.titles.end() - 1);
+    const double right = key.right;
     std::string script = script_head(kind);
     std::string ert_plot, rate_plot, marks;
     double rate_low = 1.0, rate_high = 0.0;
@@ -558,7 +582,7 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     script += "set grid\nset lmargin at screen 0.09\nset rmargin at screen " + g17(right) + "\n";
     if (x.scale.log) script += "set logscale x\n";
     script += range("x", x.scale.from_axis(x.scale.low), x.scale.from_axis(x.scale.high));
-    script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\n" + key_lines(titles, right, 0.9);
+    script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\n" + key_lines(key, 0.9);
     script += "set xlabel '" + x_title + "'\nset ylabel 'ert (" + unit_text(summaries) +
               ", log scale)'\nset logscale y\n";
     script += range("y", y.from_axis(y.low) / 1.5, y.from_axis(y.high) * 1.5);
