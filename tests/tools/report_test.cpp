@@ -279,6 +279,25 @@ TEST(HtmlReport, FoldsTheInputsAwayAndShowsEveryWarning) {
     EXPECT_NE(marked.find("<p id=\"warning-list\">None.</p>"), std::string::npos);
 }
 
+// A gnuplot that fails costs its charts their images, not the report.
+TEST(HtmlReport, ShowsTextChartsWhenGnuplotFails) {
+    const scratch_directory dir;
+    run_settings(dir.path() / "s", {{"10", "50", "3.14159"}, {"20", "50", "3.14159"}});
+    std::filesystem::create_directory(dir.path() / "bin");
+    write_file(dir.path() / "bin" / "gnuplot", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(dir.path() / "bin" / "gnuplot", std::filesystem::perms::owner_all);
+    child_options report = program_in(dir.path(), {"--report", "r.html", "s"}, GARESULT_BINARY);
+    report.environment = {"PATH=" + dir.file("bin") + ":/usr/bin:/bin"};
+    const child_result made = run_child(report);
+    EXPECT_EQ(made.exit_code(), 0) << made.err;
+    const std::string page = read_file(dir.path() / "r.html");
+    EXPECT_NE(page.find("<li>gnuplot failed on the chart &quot;Runtime distribution (ECDF) of each setting&quot;; the "
+                        "report shows its text chart</li>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(occurrences(page, "<pre>"), 2u) << "the ECDF and the response to K as text";
+}
+
 // No run of any setting reached the goal: the report is still written, with its charts.
 TEST(HtmlReport, IsWrittenWhenNoRunReachedTheGoal) {
     const scratch_directory dir;
