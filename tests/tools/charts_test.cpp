@@ -175,7 +175,7 @@ TEST(EcdfScript, QuotesLegendTextsAndCutsThemWhole) {
     for (std::size_t i = 0; i < 2; ++i) {
         summaries[i].settings = texts[i];
         summaries[i].unit = cost_unit::generations;
-        summaries[i].runs = 1;
+        summaries[i].runs = summaries[i].successes = 1;
         summaries[i].generation_limit = 10;
         summaries[i].counts.successes = {{static_cast<double>(i + 2), 1}};
     }
@@ -183,6 +183,15 @@ TEST(EcdfScript, QuotesLegendTextsAndCutsThemWhole) {
     EXPECT_NE(script.find("title 'it''s \\x1B'"), std::string::npos) << script;
     EXPECT_TRUE(valid_utf8(script));
     EXPECT_NE(script.find("\xC3\xA9...'"), std::string::npos) << "cut between characters";
+}
+
+TEST(EcdfScript, TellsUnknownCostsFromNoSuccess) {
+    // In evaluations a cost needs K; a record cut before it leaves the costs unknown.
+    auto summaries = summaries_of({{setting(10), {5, 0}}, {setting(20), {0, 0}}}, cost_unit::evaluations);
+    summaries[0].population.reset();
+    const std::string script = garesult::ecdf_script(summaries, image_kind::svg);
+    EXPECT_NE(script.find("title 'K=10 (costs unknown)'"), std::string::npos) << script;
+    EXPECT_NE(script.find("title 'K=20 (never reached the goal)'"), std::string::npos) << script;
 }
 
 TEST(ResponseScript, PutsAWideParameterOnALogAxisAndSetsErrorBarsApart) {

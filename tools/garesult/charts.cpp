@@ -172,7 +172,7 @@ std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summarie
                 continue;
             }
         }
-        curves.push_back({labels[i], std::move(steps), budget});
+        curves.push_back({labels[i], std::move(steps), budget, s.successes == 0});
     }
     for (std::size_t c = 0; c < curves.size(); ++c)
         if (curves[c].label.find(", ") != std::string::npos && !curves[c].steps.empty())
@@ -331,7 +331,8 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
     }
     for (std::size_t c = 0; c < curves.size(); ++c) {
         out << "  " << mark_of(c) << "  " << visible_text(curves[c].label);
-        if (curves[c].steps.empty()) out << ": no run reached the goal";
+        if (curves[c].never) out << ": no run reached the goal";
+        else if (curves[c].steps.empty()) out << ": costs unknown";
         out << " (budget " << fixed_text(curves[c].budget, 0) << ")\n";
     }
     if (curves.size() > 1) out << "  *  more than one curve\n";
@@ -408,7 +409,8 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
         << "\n";
     bool any = false, never = false;
     for (const response_curve& c : curves)
-        for (const response_point& p : c.points) (reached(*p.summary) ? any : never) = true;
+        for (const response_point& p : c.points)
+            if (!std::isnan(p.summary->ert)) (reached(*p.summary) ? any : never) = true;
     if (any || never) {
         const axis_scale y = ert_extent(curves);
         // A top row holds the settings without a success: their ert is infinite.
@@ -421,6 +423,7 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
         for (std::size_t c = 0; c < curves.size(); ++c)
             for (const response_point& p : curves[c].points) {
                 const long column = std::lround(xs.fraction(p.x) * (kWidth - 1));
+                if (std::isnan(p.summary->ert)) continue;
                 if (!reached(*p.summary)) {
                     put(grid, column, 0, mark_of(c));
                     continue;
@@ -457,7 +460,8 @@ std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kin
     const axis_scale x = ecdf_extent(curves);
     const double top = fraction_top(largest_fraction(curves));
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const ecdf_curve& c : curves) entries.emplace_back(c.label, c.steps.empty() ? " (never reached the goal)" : "");
+    for (const ecdf_curve& c : curves)
+        entries.emplace_back(c.label, c.never ? " (never reached the goal)" : c.steps.empty() ? " (costs unknown)" : "");
     const legend key = lay_out_legend(entries, curves.size(), kind);
     const std::vector<std::string>& titles = key.titles;
     const double right = key.right;
@@ -522,6 +526,10 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
                     g17(s.success_interval.high) + "\n";
             rate_low = std::min(rate_low, s.success_interval.low);
             rate_high = std::max(rate_high, s.success_interval.high);
+            if (std::isnan(s.ert)) {  // unknown: nothing to draw, the line breaks
+                ert += "\n";
+                continue;
+            }
             const double low = s.ert_interval.low;
             const bool low_shown = std::isfinite(low) && low > 0;
             if (!reached(s)) {

@@ -43,6 +43,9 @@ struct ecdf_curve {
     std::string label;                                // the settings it stands for
     std::vector<std::pair<double, double>> steps;     // generation, fraction from there on
     double budget = 0.0;                              // where the curve ends: what a miss spends
+    bool never = false;                               // no run reached the goal
+    // Empty steps and not `never`: the costs are unknown (in evaluations when the
+    // records lost K).
 };
 std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summaries);
 
