@@ -461,7 +461,9 @@ std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kin
     const double top = fraction_top(largest_fraction(curves));
     std::vector<std::pair<std::string, std::string>> entries;
     for (const ecdf_curve& c : curves)
-        entries.emplace_back(c.label, c.never ? " (never reached the goal)" : c.steps.empty() ? " (costs unknown)" : "");
+        entries.emplace_back(c.label, c.never           ? " (never reached the goal)"
+                                      : c.steps.empty() ? " (costs unknown)"
+                                                        : "");
     const legend key = lay_out_legend(entries, curves.size(), kind);
     const std::vector<std::string>& titles = key.titles;
     const double right = key.right;
