@@ -326,6 +326,19 @@ TEST(HtmlReport, IsWrittenWhenNoRunReachedTheGoal) {
     EXPECT_NE(text.out.find(" no succ. |"), std::string::npos) << text.out;
 }
 
+TEST(MessageCapture, KeepsTheFirstLinesCountsThemAllAndPassesThemOn) {
+    std::ostringstream stream;
+    {
+        garesult::message_capture capture(stream, 2);
+        stream << "garesult: one\n" << "two\nthree\n" << 'f' << "our";
+        EXPECT_EQ(capture.lines(), (std::vector<std::string>{"garesult: one", "two"}));
+        EXPECT_EQ(capture.count(), 3u);
+    }
+    EXPECT_EQ(stream.str(), "garesult: one\ntwo\nthree\nfour") << "everything still reaches the stream";
+    stream << "after";
+    EXPECT_EQ(stream.str(), "garesult: one\ntwo\nthree\nfourafter") << "the stream's own buffer is back";
+}
+
 TEST(HtmlEscape, KeepsMarkupAndControlsOutOfThePage) {
     EXPECT_EQ(garesult::html_escape("<script>&'\"\x1B"), "&lt;script&gt;&amp;&#39;&quot;\\x1B");
 }

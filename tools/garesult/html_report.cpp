@@ -276,16 +276,20 @@ void message_capture::take(const char* s, std::size_t n) {
     }
 }
 
+// A message that standard error could not take (a full disk) still reaches the page, and
+// the stream stays good for the next one.
 int message_capture::overflow(int c) {
     if (c == traits_type::eof()) return traits_type::not_eof(c);
     const char ch = traits_type::to_char_type(c);
     take(&ch, 1);
-    return original_ != nullptr ? original_->sputc(ch) : c;
+    if (original_ != nullptr) original_->sputc(ch);
+    return c;
 }
 
 std::streamsize message_capture::xsputn(const char* s, std::streamsize n) {
     take(s, static_cast<std::size_t>(n));
-    return original_ != nullptr ? original_->sputn(s, n) : n;
+    if (original_ != nullptr) original_->sputn(s, n);
+    return n;
 }
 
 int message_capture::sync() { return original_ != nullptr ? original_->pubsync() : 0; }
