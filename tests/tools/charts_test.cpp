@@ -144,6 +144,20 @@ TEST(EcdfScript, DrawsTwentySettingsAsTwentyDistinctCurves) {
     EXPECT_EQ(script.find("set key off"), std::string::npos);
 }
 
+TEST(Charts, LeaveTheLegendOutBeyondThirtyCurves) {
+    std::vector<runs_of> settings;
+    for (int k = 10; k < 10 + 31; ++k)
+        for (const char* m : {"0.500", "0.900"}) settings.push_back({setting(k, "3.14159000", 100, m), {k, 0}});
+    const auto summaries = summaries_of(settings);
+    for (const std::string& script : {garesult::ecdf_script(summaries, image_kind::svg),
+                                      garesult::response_script(summaries, 3, image_kind::svg)}) {
+        EXPECT_NE(script.find("set key off\n"), std::string::npos);
+        EXPECT_EQ(script.find("set key at"), std::string::npos);
+    }
+    EXPECT_NE(garesult::response_script(summaries, 0, image_kind::svg).find("set key at"), std::string::npos)
+        << "two curves against K";
+}
+
 TEST(EcdfScript, DrawsTwentyDistinctCurvesThroughGnuplot) {
     if (!garesult::gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
     const std::string svg =

@@ -265,8 +265,9 @@ struct legend {
 legend lay_out_legend(const std::vector<std::pair<std::string, std::string>>& entries, std::size_t curves,
                       image_kind kind) {
     legend l;
-    if (curves > kLegendCurves) {
+    if (curves > kLegendCurves) {  // titles still, for the script's plot clauses
         l.shown = false;
+        for (const auto& [label, suffix] : entries) l.titles.push_back(legend_text(label, 60) + suffix);
         return l;
     }
     // Widths of a character per point of font size, measured on the two terminals.
