@@ -259,7 +259,7 @@ TEST(ResponseScript, FitsTheSuccessAxisToTheRatesShown) {
     for (int i = 0; i < 8; ++i) low[static_cast<std::size_t>(i)] = 0;
     const auto summaries = summaries_of({{setting(10), high}, {setting(20), low}});
     const std::string script = garesult::response_script(summaries, 0, image_kind::svg);
-    const std::string rate_range = script.substr(script.rfind("set yrange"));
+    const std::string rate_range = script.substr(script.find("set yrange", script.find("set ylabel 'success rate'")));
     EXPECT_EQ(rate_range.substr(0, rate_range.find('\n')), "set yrange [0.58799999999999997:1.012]")
         << "rates 0.8 and 1 with their intervals, to the tenth";
 }

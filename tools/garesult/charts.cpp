@@ -515,7 +515,7 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     const std::vector<std::string> titles(key.titles.begin(), key.titles.end() - 1);
     const double right = key.right;
     std::string script = script_head(kind);
-    std::string ert_plot, rate_plot, marks;
+    std::string ert_plot, rate_plot, key_plot, marks;
     double rate_low = 1.0, rate_high = 0.0;
     bool never = false, unbounded = false;
     int tag = 0;
@@ -563,24 +563,22 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
         }
         const std::string n = std::to_string(c + 1), with = " with yerrorlines linewidth 1.5 " + gnuplot_style(c);
         script += "$rate" + n + " << EOD\n" + rate + "EOD\n";
-        // A curve without any success still has its place in the legend.
-        std::string source = "keyentry";
         if (ert.find_first_not_of('\n') != std::string::npos) {
             script += "$ert" + n + " << EOD\n" + ert + "EOD\n";
-            source = "$ert" + n;
+            ert_plot += ", $ert" + n + with + " notitle";
         }
-        ert_plot += (ert_plot.empty() ? "plot " : ", ") + source + with + " title " + quoted(titles[c]);
-        rate_plot += (rate_plot.empty() ? "plot " : ", ") + std::string("$rate") + n + with + " notitle";
+        rate_plot += ", $rate" + n + with + " notitle";
+        // A curve without any success still has its place in the legend.
+        key_plot += ", keyentry" + with + " title " + quoted(titles[c]);
     }
     if (never)
-        ert_plot +=
+        key_plot +=
             ", keyentry with points pointtype 8 pointsize 1.6 linecolor rgb '#000000' title 'no run reached the goal'";
-    if (unbounded)
-        ert_plot += ", keyentry with vectors head filled linecolor rgb '#000000' title 'no upper bound'";
-    // Something other than legend entries to plot (gnuplot cannot plot those alone).
-    if (ert_plot.find("$ert") == std::string::npos)
-        ert_plot = "plot NaN notitle" + (ert_plot.empty() ? "" : ", " + ert_plot.substr(5));
-    if (rate_plot.empty()) rate_plot = "plot NaN notitle";
+    if (unbounded) key_plot += ", keyentry with vectors head filled linecolor rgb '#000000' title 'no upper bound'";
+    // Every plot has something besides legend entries (gnuplot cannot plot those alone).
+    ert_plot = "plot NaN notitle" + ert_plot;
+    rate_plot = "plot NaN notitle" + rate_plot;
+    key_plot = "plot NaN notitle" + key_plot;
     // The success axis fits the rates and their intervals, to the tenth.
     if (rate_low > rate_high) rate_low = 0.0, rate_high = 1.0;
     rate_low = std::max(0.0, std::floor(rate_low * 10 + 1e-9) / 10);
@@ -593,7 +591,7 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     script += "set grid\nset lmargin at screen 0.09\nset rmargin at screen " + g17(right) + "\n";
     if (x.scale.log) script += "set logscale x\n";
     script += range("x", x.scale.from_axis(x.scale.low), x.scale.from_axis(x.scale.high));
-    script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\n" + key_lines(key, 0.9);
+    script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\nset key off\n";
     script += "set xlabel '" + x_title + "'\nset ylabel 'ert (" + unit_text(summaries) +
               ", log scale)'\nset logscale y\n";
     script += range("y", y.from_axis(y.low) / 1.5, y.from_axis(y.high) * 1.5);
@@ -603,10 +601,17 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
     if (!any_reached && marks.find("set arrow") == std::string::npos)  // no figure to put on the axis
         script += "set label 1000 'no setting reached the goal' at graph 0.5, graph 0.5 center\nset format y ''\n";
     script += marks + ert_plot + "\n";
-    script += "unset label\nunset arrow\nunset logscale y\nset key off\nset format y '% h'\n";
+    script += "unset label\nunset arrow\nunset logscale y\nset format y '% h'\n";
     script += "set tmargin at screen 0.45\nset bmargin at screen 0.09\nset ylabel 'success rate'\n";
     script += range("y", rate_low - rate_pad, rate_high + rate_pad);
     script += rate_plot + "\n";
+    // The legend in a frame of its own beside both panels, so that it may take their whole
+    // height.
+    if (key.shown)
+        script += "set lmargin at screen " + g17(right + 0.01) + "\nset rmargin at screen 0.99\n"
+                  "set tmargin at screen 0.9\nset bmargin at screen 0.09\nunset border\nunset tics\nunset grid\n"
+                  "unset xlabel\nunset ylabel\nunset logscale\nset xrange [0:1]\nset yrange [0:1]\n" +
+                  key_lines(key, 0.9) + key_plot + "\n";
     return script + "unset multiplot\n";
 }
 
