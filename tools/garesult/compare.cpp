@@ -44,8 +44,11 @@ std::string verdict(const comparison& c) {
     return c.best ? "best" : c.distinguishable ? "differs" : "not distinguishable";
 }
 
+// By ert, an infinite one after the finite ones and an unknown one last; then by successes.
 bool ert_less(const setting_summary* a, const setting_summary* b) {
-    if (a->ert != b->ert) return a->ert < b->ert;
+    auto rank = [](double ert) { return std::isnan(ert) ? 2 : std::isinf(ert) ? 1 : 0; };
+    if (rank(a->ert) != rank(b->ert)) return rank(a->ert) < rank(b->ert);
+    if (rank(a->ert) == 0 && a->ert != b->ert) return a->ert < b->ert;
     return a->successes > b->successes;
 }
 
