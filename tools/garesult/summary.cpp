@@ -303,8 +303,8 @@ void summary_builder::add(const experiment& e, std::size_t source) {
 }
 
 std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources, cost_unit unit) {
-    // The settings are independent, and each bootstrap has its own seed: they are worked
-    // out on several threads with the same result as on one.
+    // The settings are independent: they are worked out on several threads with the same
+    // result as on one.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources, unit);
