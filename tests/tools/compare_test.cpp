@@ -96,6 +96,7 @@ TEST(Compare, PutsUnknownErtsLast) {
     EXPECT_EQ(tasks[0].rows[0].setting->values.capacity, "10");
     EXPECT_TRUE(std::isnan(tasks[0].rows.back().setting->ert)) << "unknown last";
     EXPECT_TRUE(std::isnan(tasks[0].rows.back().logrank_p)) << "no costs to test";
+    EXPECT_TRUE(std::isnan(tasks[0].rows.back().effect.ratio)) << "an unknown ratio, not an infinite one";
 }
 
 // R's survival::survdiff, fisher.test and p.adjust on the same random sweep.

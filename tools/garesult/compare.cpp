@@ -136,7 +136,8 @@ std::vector<double> holm(const std::vector<double>& p) {
 // its error, and the two add in quadrature (MOVER for a difference).
 ratio_estimate ert_ratio(const setting_summary& other, const setting_summary& best) {
     const interval a = other.ert_interval, b = best.ert_interval;
-    if (!(best.ert > 0) || !std::isfinite(best.ert) || !(b.low > 0)) return {kNaN, {kNaN, kNaN}};
+    if (!(best.ert > 0) || !std::isfinite(best.ert) || !(b.low > 0) || std::isnan(other.ert))
+        return {kNaN, {kNaN, kNaN}};
     if (!std::isfinite(other.ert)) {
         const double low = a.low > 0 && std::isfinite(b.high) ? a.low / b.high : kNaN;
         return {kInf, {low, kInf}};
