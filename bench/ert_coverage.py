@@ -6,7 +6,10 @@ chance per generation) or lognormal (rounded up), capped at the setting's limit,
 success rates from 5 % to 100 %. Writes the runs of each setting as results files in the
 program's 81-byte record layout, runs `garesult --summary --json --unit generations` on
 them, and prints, by number of runs per setting, how often the success rate's and the
-ert's intervals hold the true values.
+ert's intervals hold the true values. Settings come in pairs of one task (the same limit),
+and `garesult --compare` gives the ratio of each setting's ert to the best of its task:
+how often its interval holds the true ratio is printed too (the best being picked from
+the data, this is the coverage a user meets).
 
     bench/ert_coverage.py [--garesult build/garesult] [--settings 3500] [--seed 1]
 
@@ -52,12 +55,26 @@ def draw_setting(rng):
         limit = max(1, math.ceil(math.exp(mu + sigma * stats.norm.ppf(min(target, 0.999)))))
         if limit > MAX_LIMIT:
             continue
-        # X = max(1, ceil(exp(N(mu, sigma)))): P(X > g) = P(exp(N) > g) for g >= 1.
-        g = np.arange(1, limit, dtype=float)
-        expected_cost = 1.0 + stats.norm.sf((np.log(g) - mu) / sigma).sum()
-        rate = stats.norm.cdf((math.log(limit) - mu) / sigma)
-        return limit, rate, expected_cost / rate, \
-            lambda n: np.maximum(1, np.ceil(np.exp(rng.normal(mu, sigma, n)))).astype(np.int64)
+        return lognormal(rng, mu, sigma, limit)
+
+
+def lognormal(rng, mu, sigma, limit):
+    # X = max(1, ceil(exp(N(mu, sigma)))): P(X > g) = P(exp(N) > g) for g >= 1.
+    g = np.arange(1, limit, dtype=float)
+    expected_cost = 1.0 + stats.norm.sf((np.log(g) - mu) / sigma).sum()
+    rate = stats.norm.cdf((math.log(limit) - mu) / sigma)
+    return limit, rate, expected_cost / rate, \
+        lambda n: np.maximum(1, np.ceil(np.exp(rng.normal(mu, sigma, n)))).astype(np.int64)
+
+
+def draw_partner(rng, limit):
+    """Another setting of the same task (the same limit), for the comparison."""
+    target = min(rng.uniform(0.05, 1.0), 0.999)
+    if rng.random() < 0.5:
+        q = -math.expm1(math.log1p(-target) / limit)
+        return limit, 1 - (1 - q) ** limit, 1 / q, lambda n: rng.geometric(q, n)
+    sigma = rng.uniform(0.2, 1.5)
+    return lognormal(rng, math.log(limit) - sigma * stats.norm.ppf(target), sigma, limit)
 
 
 def settings_text(index, limit):
@@ -69,7 +86,8 @@ def write_runs(path, runs, settings, rng):
     truth = {}
     with open(path, "wb") as out:
         for i in range(settings):
-            limit, rate, ert, draw = draw_setting(rng)
+            # Settings come in pairs of one task: the second shares the first's limit.
+            limit, rate, ert, draw = draw_setting(rng) if i % 2 == 0 else draw_partner(rng, limit)
             text = settings_text(i, limit)
             truth[text] = (rate, ert)
             for x in draw(runs):
@@ -97,7 +115,7 @@ def main():
     if not os.access(a.garesult, os.X_OK):
         sys.exit(f"ert_coverage: no executable {a.garesult}: build it first")
     rng = np.random.default_rng(a.seed)
-    rate_row, ert_row, width_row = [], [], []
+    rate_row, ert_row, width_row, ratio_row = [], [], [], []
     with tempfile.TemporaryDirectory(prefix="ert-coverage.") as scratch:
         for runs in RUNS:
             path = os.path.join(scratch, f"runs{runs}.dat")
@@ -116,6 +134,22 @@ def main():
                 if math.isfinite(high) and low > 0:
                     widths.append(math.log(high / low))
             assert seen == len(truth), (seen, len(truth))
+            out = subprocess.run([a.garesult, "--compare", "--json", "--unit", "generations", path],
+                                 check=True, capture_output=True, text=True).stdout
+            rows = [json.loads(line) for line in out.splitlines()]
+            best = {}
+            for row in rows:
+                if row["best"]:
+                    best[row["error_level"]] = truth[row["settings"]][1]
+            ratio_hits = ratios = 0
+            for row in rows:
+                if row["best"] or row["error_level"] not in best:
+                    continue
+                true_ratio = truth[row["settings"]][1] / best[row["error_level"]]
+                low, high = bound(row, "ratio_low", math.inf), bound(row, "ratio_high", math.inf)
+                ratios += 1
+                ratio_hits += low <= true_ratio <= high
+            ratio_row.append(ratio_hits / ratios if ratios else math.nan)
             rate_row.append(rate_hits / seen)
             ert_row.append(ert_hits / seen)
             width_row.append(float(np.median(widths)) if widths else math.nan)
@@ -125,6 +159,8 @@ def main():
     print("| Wilson interval covers the true rate | " + " | ".join(f"{c:.3f}" for c in rate_row) + " |")
     print("| ert interval covers the true ert | " + " | ".join(f"{c:.3f}" for c in ert_row) + " |")
     print("| median ln(high / low) of finite ert intervals | " + " | ".join(f"{w:.2f}" for w in width_row) + " |")
+    print("| --compare's ratio interval covers the true ratio to the best | " +
+          " | ".join(f"{c:.3f}" for c in ratio_row) + " |")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // The executables as a user runs them: gademo's --help and --version, and garesult on
 // results files and logs.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,6 +388,49 @@ TEST(GaresultInputs, TellsOfFilesWithTheSameContentsAndCountsBoth) {
     EXPECT_EQ(r.err, "garesult: a.bak/GARESULT.DAT: the same contents as a/GARESULT.DAT (a copy?); the runs of both "
                      "are counted\n");
     EXPECT_NE(r.out.find(",2,2,1,"), std::string::npos) << "two runs, both successes: " << r.out;
+}
+
+// On a terminal narrower than the table, the summary leaves out columns (the source
+// first) instead of wrapping; --wide, or output that is not a terminal, keeps them all.
+TEST(GaresultSummary, FitsTheTerminalUnlessWide) {
+    {
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+        ::close(master);
+        ::close(slave);
+    }
+    const scratch_directory dir;
+    const std::filesystem::path job = dir.path() / "a-rather-long-folder-name-for-the-source-column";
+    std::filesystem::create_directory(job);
+    write_file(job / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    auto on_terminal = [&](std::vector<std::string> arguments) {
+        int master = -1, slave = -1;
+        struct winsize size {};
+        size.ws_col = 90;
+        size.ws_row = 24;
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        child_options o = program_in(dir.path(), std::move(arguments), GARESULT_BINARY);
+        o.stdout_fd = slave;
+        const child_result r = run_child(o);
+        ::close(slave);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(master);
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    const std::string narrow = on_terminal({"--summary", job.filename().string()});
+    std::istringstream lines(narrow);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 90u) << line;
+    EXPECT_NE(narrow.find("(not shown: source"), std::string::npos) << narrow;
+    EXPECT_EQ(narrow.find("a-rather-long"), std::string::npos) << narrow;
+    const std::string wide = on_terminal({"--summary", "--wide", job.filename().string()});
+    EXPECT_NE(wide.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos) << wide;
+    EXPECT_EQ(wide.find("not shown"), std::string::npos);
+    const child_result piped = run_child(program_in(dir.path(), {"--summary", job.filename().string()}, GARESULT_BINARY));
+    EXPECT_NE(piped.out.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos);
 }
 
 }  // namespace

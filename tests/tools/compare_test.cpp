@@ -79,6 +79,26 @@ TEST(Compare, TestsOnlyWithinATaskAndKeepsTheBestFirst) {
     EXPECT_NE(html.find("<tr class=\"best\">"), std::string::npos);
 }
 
+// A setting whose cost is unknown (K lost) sorts after the others and is no best.
+TEST(Compare, PutsUnknownErtsLast) {
+    garesult::summary_builder builder;
+    const std::string lost_k = "K:0 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
+    for (int r = 0; r < 5; ++r) {
+        builder.add(run_of(lost_k, true, 3), 0);
+        builder.add(run_of(settings_of(10, 100, "0.900"), r < 3, r < 3 ? 50 : 2560), 0);
+        builder.add(run_of(settings_of(20, 100, "0.900"), false, 1280), 0);
+    }
+    const std::vector<setting_summary> summaries = builder.finish({"a.dat"});
+    const auto tasks = garesult::compare_settings(summaries);
+    ASSERT_EQ(tasks.size(), 1u);
+    ASSERT_EQ(tasks[0].rows.size(), 3u);
+    EXPECT_TRUE(tasks[0].has_best);
+    EXPECT_EQ(tasks[0].rows[0].setting->values.capacity, "10");
+    EXPECT_TRUE(std::isnan(tasks[0].rows.back().setting->ert)) << "unknown last";
+    EXPECT_TRUE(std::isnan(tasks[0].rows.back().logrank_p)) << "no costs to test";
+    EXPECT_TRUE(std::isnan(tasks[0].rows.back().effect.ratio)) << "an unknown ratio, not an infinite one";
+}
+
 // R's survival::survdiff, fisher.test and p.adjust on the same random sweep.
 TEST(Compare, AgreesWithR) {
     if (::access("/usr/bin/Rscript", X_OK) != 0) GTEST_SKIP() << "R is not installed (Debian package r-base-core)";

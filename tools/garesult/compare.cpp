@@ -44,8 +44,11 @@ std::string verdict(const comparison& c) {
     return c.best ? "best" : c.distinguishable ? "differs" : "not distinguishable";
 }
 
+// By ert, an infinite one after the finite ones and an unknown one last; then by successes.
 bool ert_less(const setting_summary* a, const setting_summary* b) {
-    if (a->ert != b->ert) return a->ert < b->ert;
+    auto rank = [](double ert) { return std::isnan(ert) ? 2 : std::isinf(ert) ? 1 : 0; };
+    if (rank(a->ert) != rank(b->ert)) return rank(a->ert) < rank(b->ert);
+    if (rank(a->ert) == 0 && a->ert != b->ert) return a->ert < b->ert;
     return a->successes > b->successes;
 }
 
@@ -133,7 +136,8 @@ std::vector<double> holm(const std::vector<double>& p) {
 // its error, and the two add in quadrature (MOVER for a difference).
 ratio_estimate ert_ratio(const setting_summary& other, const setting_summary& best) {
     const interval a = other.ert_interval, b = best.ert_interval;
-    if (!(best.ert > 0) || !std::isfinite(best.ert) || !(b.low > 0)) return {kNaN, {kNaN, kNaN}};
+    if (!(best.ert > 0) || !std::isfinite(best.ert) || !(b.low > 0) || std::isnan(other.ert))
+        return {kNaN, {kNaN, kNaN}};
     if (!std::isfinite(other.ert)) {
         const double low = a.low > 0 && std::isfinite(b.high) ? a.low / b.high : kNaN;
         return {kInf, {low, kInf}};

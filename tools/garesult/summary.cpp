@@ -1,10 +1,12 @@
 #include "garesult/summary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <system_error>
 #include <thread>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -19,6 +21,33 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::optional<double> number(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    // Generations and figures of merit are short decimals (digits, maybe a point and
+    // more digits, maybe a minus): read without the general parser. With at most 15
+    // digits, the digits and the power of ten are exact doubles, and one division rounds
+    // their quotient correctly, as the parser would.
+    if (text.size() <= 16) {
+        std::uint64_t digits = 0;
+        std::size_t count = 0, decimals = 0;
+        bool point = false, plain = true;
+        const bool negative = text.front() == '-';
+        for (std::size_t i = negative ? 1 : 0; i < text.size() && plain; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                decimals += point ? 1 : 0;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15 && !(point && decimals == 0) && text[negative ? 1 : 0] != '.') {
+            constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double v = static_cast<double>(digits) / kTens[decimals];
+            return negative ? -v : v;
+        }
+    }
     double v = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
@@ -146,11 +175,15 @@ double quantile(const std::vector<double>& sorted, double p) {
 
 double student_t_quantile(std::uint64_t nu) {
     if (nu >= 2000) return student_expansion(kZ95, static_cast<double>(nu));
+    // Worked out once per number of degrees of freedom, by whichever thread needs it first.
+    static std::array<std::atomic<double>, 2000> known{};
+    if (const double t = known[nu].load(std::memory_order_relaxed); t != 0.0) return t;
     double low = 0.0, high = 1000.0;  // nu = 1 needs 12.7
     for (int step = 0; step < 200 && high - low > 1e-15 * high; ++step) {
         const double mid = 0.5 * (low + high);
         (student_central(mid, nu) < 0.95 ? low : high) = mid;
     }
+    known[nu].store(0.5 * (low + high), std::memory_order_relaxed);
     return 0.5 * (low + high);
 }
 
@@ -194,9 +227,47 @@ interval ert_interval(const run_counts& runs, double limit) {
             ert + std::hypot(m.high - mean, high_odds - per_success)};
 }
 
+void figure_counter::add(double figure) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<std::pair<double, std::uint64_t>> old(std::max<std::size_t>(8, 2 * slots_.size()));
+        old.swap(slots_);
+        used_ = 0;
+        for (const auto& [value, count] : old)
+            if (count != 0) slots_[slot_of(value)].second = count;
+    }
+    ++slots_[slot_of(figure)].second;
+}
+
+// The slot that holds the figure, claimed for it when it is new (there is always a free one).
+std::size_t figure_counter::slot_of(double figure) {
+    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &figure, sizeof bits);
+    std::size_t i = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (slots_[i].second != 0 && slots_[i].first != figure) i = (i + 1) & mask;
+    if (slots_[i].second == 0) {  // claimed: the caller counts it at once
+        slots_[i].first = figure;
+        ++used_;
+    }
+    return i;
+}
+
+void figure_counter::move_into(std::map<double, std::uint64_t>& sorted) {
+    for (const auto& [value, count] : slots_)
+        if (count != 0) sorted[value] += count;
+    slots_.clear();
+    slots_.shrink_to_fit();
+    used_ = 0;
+}
+
 void summary_builder::add(const experiment& e, std::size_t source) {
-    key_.assign(settings_text(e.parameter_text));
-    auto [it, added] = index_.try_emplace(key_, tallies_.size());
+    const std::string_view settings = settings_text(e.parameter_text);
+    // The runs of a setting mostly come one after the other (a job's file holds one).
+    if (tallies_.empty() || settings != key_) {
+        key_.assign(settings);
+        last_ = index_.try_emplace(key_, tallies_.size()).first->second;
+    }
+    const bool added = last_ == tallies_.size();
     if (added) {
         tally& t = tallies_.emplace_back();
         t.summary.settings = key_;
@@ -206,7 +277,7 @@ void summary_builder::add(const experiment& e, std::size_t source) {
         t.first_source = t.last_source = source;
         t.summary.files = 1;
     }
-    tally& t = tallies_[it->second];
+    tally& t = tallies_[last_];
     if (source != t.last_source) {
         t.last_source = source;
         ++t.summary.files;
@@ -221,9 +292,9 @@ void summary_builder::add(const experiment& e, std::size_t source) {
     if (e.outcome.achieved) {
         ++t.summary.successes;
         t.success_generation_sum += figure;
-        ++t.summary.counts.successes[figure];
+        t.successes.add(figure);
     } else {
-        ++t.summary.counts.misses[figure];
+        t.misses.add(figure);
     }
     if (const std::optional<double> fom = number(e.parameters.fom)) {
         t.fom_sum += *fom;
@@ -232,8 +303,8 @@ void summary_builder::add(const experiment& e, std::size_t source) {
 }
 
 std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources, cost_unit unit) {
-    // The settings are independent, and each bootstrap has its own seed: they are worked
-    // out on several threads with the same result as on one.
+    // The settings are independent: they are worked out on several threads with the same
+    // result as on one.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources, unit);
@@ -249,19 +320,25 @@ std::vector<setting_summary> summary_builder::finish(const std::vector<std::stri
     work();
     for (std::thread& t : pool) t.join();
 
+    // Each setting's key worked out once, not at every comparison.
+    using key = decltype(sort_key(tallies_.front().summary));
+    std::vector<std::pair<key, std::size_t>> order;
+    order.reserve(tallies_.size());
+    for (std::size_t i = 0; i < tallies_.size(); ++i) order.emplace_back(sort_key(tallies_[i].summary), i);
+    std::sort(order.begin(), order.end());
     std::vector<setting_summary> out;
     out.reserve(tallies_.size());
-    for (tally& t : tallies_) out.push_back(std::move(t.summary));
+    for (const auto& [k, i] : order) out.push_back(std::move(tallies_[i].summary));
     tallies_.clear();
     index_.clear();
-    std::sort(out.begin(), out.end(),
-              [](const setting_summary& a, const setting_summary& b) { return sort_key(a) < sort_key(b); });
     return out;
 }
 
 void summary_builder::complete(tally& t, const std::vector<std::string>& sources, cost_unit unit) {
     {
         setting_summary& s = t.summary;
+        t.successes.move_into(s.counts.successes);
+        t.misses.move_into(s.counts.misses);
         s.unit = unit;
         const double scale = unit_scale(s, unit);
         const double limit = s.generation_limit ? static_cast<double>(*s.generation_limit)

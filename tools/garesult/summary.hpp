@@ -70,6 +70,19 @@ struct setting_summary {
 
 // Collects experiments one at a time; `source` is the index of the file they come from,
 // files being read one after the other.
+// Counts per figure while runs come in: open addressing, so that adding a run touches one
+// cache line or two, however many settings are being counted; sorted at the end.
+class figure_counter {
+public:
+    void add(double figure);
+    void move_into(std::map<double, std::uint64_t>& sorted);
+
+private:
+    std::size_t slot_of(double figure);
+    std::vector<std::pair<double, std::uint64_t>> slots_;  // a count of 0: a free slot
+    std::size_t used_ = 0;
+};
+
 class summary_builder {
 public:
     void add(const experiment& e, std::size_t source);
@@ -82,6 +95,7 @@ public:
 private:
     struct tally {
         setting_summary summary;
+        figure_counter successes, misses;
         long double generation_sum = 0.0L, success_generation_sum = 0.0L, fom_sum = 0.0L;
         std::uint64_t foms = 0;
         std::size_t first_source = 0, last_source = 0;
@@ -89,7 +103,8 @@ private:
     static void complete(tally& t, const std::vector<std::string>& sources, cost_unit unit);
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<tally> tallies_;
-    std::string key_;
+    std::string key_;       // the settings of the last run added
+    std::size_t last_ = 0;  // and their tally
 };
 
 }  // namespace garesult
