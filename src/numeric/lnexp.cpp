@@ -204,20 +204,24 @@ int bit_length(u128 a) {
 
 // value * 2^-scale, known within `bound` units: the rounded working value when every
 // value within the bound rounds to it, else nothing.
-std::optional<WORKING> decided(s128 value, int scale, u128 bound) {
+std::optional<WORKING> decided(s128 value, int scale, std::uint64_t bound) {
     const bool negative = value < 0;
-    const u128 a = static_cast<u128>(negative ? -value : value);
-    const int spare = bit_length(a) - 64;  // bits below the 64 kept
-    if (spare < 2 || (u128{1} << (spare - 1)) <= 2 * bound) return std::nullopt;
-    const u128 below = a & ((u128{1} << spare) - 1);
-    const u128 half = u128{1} << (spare - 1);
-    const u128 distance = below > half ? below - half : half - below;
-    if (distance <= bound) return std::nullopt;
-    // Rounded here (no tie, no denormal): 64 bits, one up when above the half.
-    std::uint64_t kept = static_cast<std::uint64_t>(a >> spare) + (below > half ? 1 : 0);
-    int field = spare + 63 - scale + 16383;
+    u128 a = static_cast<u128>(negative ? -value : value);
+    // Normalised to bit 127: the upper 64 bits are the significand, the lower the rest,
+    // and the bound moves up with them.
+    const int shift = 128 - bit_length(a);
+    if (shift > 62 - static_cast<int>(std::bit_width(bound))) return std::nullopt;  // too few bits below the significand
+    a <<= shift;
+    const auto rest = static_cast<std::uint64_t>(a);
+    const std::uint64_t moved_bound = bound << shift;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+    if (distance <= moved_bound) return std::nullopt;
+    // Rounded here (no tie, no denormal): one up when above the half.
+    std::uint64_t kept = static_cast<std::uint64_t>(a >> 64) + (rest > kHalf ? 1 : 0);
+    int field = 127 - shift - scale + 16383;
     if (kept == 0) {  // carried out of the 64 bits
-        kept = std::uint64_t{1} << 63;
+        kept = kHalf;
         ++field;
     }
     if (field <= 0 || field >= 0x7FFF) return std::nullopt;
@@ -258,13 +262,13 @@ std::optional<WORKING> lnexp_detail::ln_fast(WORKING x) {
     const s128 ln_1r = r - (r2 >> 1) + high_product_signed(r3, static_cast<s128>(q) << 64);  // at 2^-128
     const s128 ln_m = (ln_1r >> (128 - kScale)) + t.ln_k1[i] + t.ln_second[j + kSecondReach];
     if (n.e >= -3 && n.e <= 3)
-        return decided(static_cast<s128>(n.e) * static_cast<s128>(t.ln2) + ln_m, kScale, u128{1} << 20);
+        return decided(static_cast<s128>(n.e) * static_cast<s128>(t.ln2) + ln_m, kScale, std::uint64_t{1} << 20);
     // Far from 1: E ln 2 needs up to 14 bits more, so the sum is kept at 2^-112.
     const auto e_magnitude = static_cast<u128>(n.e < 0 ? -n.e : n.e);
     const u128 high = e_magnitude * static_cast<std::uint64_t>(t.ln2 >> 64);
     const u128 low = e_magnitude * static_cast<std::uint64_t>(t.ln2);
     const auto e_ln2 = static_cast<s128>((high << 52) + (low >> 12));
-    return decided((n.e < 0 ? -e_ln2 : e_ln2) + (ln_m >> 12), 112, u128{1} << 12);
+    return decided((n.e < 0 ? -e_ln2 : e_ln2) + (ln_m >> 12), 112, std::uint64_t{1} << 12);
 }
 
 std::optional<WORKING> lnexp_detail::exp_fast(WORKING x) {
@@ -303,7 +307,7 @@ std::optional<WORKING> lnexp_detail::exp_fast(WORKING x) {
     const int leading = bit_length(m) - 1 - 126 + E;
     if (leading <= -16382 || leading >= 16383) return std::nullopt;
     // m * 2^E is the result: at the scale 126 - E.
-    return decided(static_cast<s128>(m), 126 - E, u128{1} << 26);
+    return decided(static_cast<s128>(m), 126 - E, std::uint64_t{1} << 26);
 }
 
 WORKING lnexp_detail::ln_by_mpfr(WORKING x) {

@@ -87,8 +87,7 @@ private:
 
 // The limits of the format, as those of the x87 type.
 template <>
-class std::numeric_limits<soft_extended> {
-public:
+struct std::numeric_limits<soft_extended> {
     static constexpr bool is_specialized = true;
     static constexpr bool is_signed = true;
     static constexpr bool is_integer = false;

@@ -50,22 +50,22 @@ inline WORKING from_fields(const working_fields& f) {
 inline WORKING working_fabs(WORKING x) { return std::fabs(x); }
 inline bool working_isnan(WORKING x) { return std::isnan(x); }
 inline bool working_isinf(WORKING x) { return std::isinf(x); }
+// The fields are read as an 8-byte and a 2-byte load, and written as one 16-byte store:
+// loads that reach past the ten bytes the x87 stores, or a load that spans two stores,
+// would wait for memory instead of taking the stored value on the way.
 inline working_fields fields_of(WORKING x) {
-    unsigned char raw[sizeof x];
-    std::memcpy(raw, &x, sizeof raw);
     std::uint64_t significand;
-    std::memcpy(&significand, raw, 8);
-    const unsigned se = raw[8] | (raw[9] << 8);
+    std::uint16_t se;
+    std::memcpy(&significand, &x, 8);
+    std::memcpy(&se, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
     return {(se & 0x8000u) != 0, se & 0x7FFFu, significand};
 }
 inline WORKING from_fields(const working_fields& f) {
-    unsigned char raw[sizeof(WORKING)] = {};
-    std::memcpy(raw, &f.significand, 8);
+    static_assert(sizeof(WORKING) == 16);
     const unsigned se = (f.negative ? 0x8000u : 0u) | (f.exponent_field & 0x7FFFu);
-    raw[8] = static_cast<unsigned char>(se);
-    raw[9] = static_cast<unsigned char>(se >> 8);
+    const soft_uint128 bits = (static_cast<soft_uint128>(se) << 64) | f.significand;
     WORKING x;
-    std::memcpy(&x, raw, sizeof x);
+    std::memcpy(&x, &bits, sizeof x);
     return x;
 }
 #endif

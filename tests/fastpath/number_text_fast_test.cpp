@@ -40,6 +40,19 @@ TEST(SignificantDigits, MatchPrintfOnMillionsOfValues) {
     }
 }
 
+// The whole working range, denormals included: the integer route has no fall-back.
+TEST(SignificantDigits, MatchPrintfOverTheWholeWorkingRange) {
+    std::mt19937_64 rng(4);
+    for (int i = 0; i < 4000 && !HasFailure(); ++i) {
+        const std::uint64_t significand = rng();
+        const auto field = static_cast<unsigned>(rng() % 0x7FFF);
+        const working_fields f{false, field, field == 0 ? significand >> 1 : significand | (std::uint64_t{1} << 63)};
+        if (f.significand != 0) expect_same_digits(from_fields(f));
+    }
+    expect_same_digits(from_fields({false, 0, 1}));
+    expect_same_digits(from_fields({false, 0x7FFE, ~std::uint64_t{0}}));
+}
+
 // The values the program writes: REAL values, and the progress line's ratio of two of
 // them times 100.
 TEST(SignificantDigits, MatchPrintfOnStoredValuesAndTheirRatios) {

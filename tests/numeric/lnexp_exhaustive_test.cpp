@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "exhaustive_support.hpp"
 #include "mpfr_reference.hpp"
 #include "numeric/lnexp_detail.hpp"
 #include "numeric/real.hpp"
@@ -19,25 +20,11 @@ using namespace lnexp_check;
 
 // ---- 10^7 seeded arguments per range ----
 
-long cases() {
-    long n = 10'000'000;
-    if (const char* scale = std::getenv("GADEMO_EXHAUSTIVE_SCALE")) {
-        const long s = std::atol(scale);
-        if (s > 1) n /= s;
-    }
-    return n;
-}
-
-std::uint64_t splitmix(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
+using exhaustive::cases;
 
 // A stored distance: every REAL value above 0 alike (exponent byte 1..255, 39 random bits).
-double random_real(std::uint64_t& state) {
-    const std::uint64_t bits = splitmix(state);
+double random_real(exhaustive::draws& d) {
+    const std::uint64_t bits = d.next();
     const int exponent = 1 + static_cast<int>(bits % 255);
     const std::uint64_t fraction = (bits >> 8) & ((std::uint64_t{1} << 39) - 1);
     return std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << 39)), exponent - 129 - 39);
@@ -54,11 +41,11 @@ class LnExpRange : public ::testing::TestWithParam<std::tuple<range_case, int>> 
 
 TEST_P(LnExpRange, IsCorrectlyRoundedOnEveryCase) {
     const auto& [range, shard] = GetParam();
-    std::uint64_t state = (range.ln ? 0x1000 : 0x2000) + static_cast<std::uint64_t>(shard);
+    exhaustive::draws draws((range.ln ? 0x1000 : 0x2000) + static_cast<std::uint64_t>(shard));
     const long n = cases() / kShards;
     long differences = 0, undecided = 0;
     for (long i = 0; i < n; ++i) {
-        const double d = random_real(state);
+        const double d = random_real(draws);
         // exp's argument as the program makes it: -DIST, DIST = ln d stored.
         const WORKING x = range.ln ? WORKING(d) : -WORKING(stored_ln(d));
         const WORKING got = range.ln ? working_ln(x) : working_exp(x);

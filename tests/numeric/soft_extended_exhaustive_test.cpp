@@ -14,36 +14,15 @@
 #include <cstring>
 #include <string>
 
+#include "exhaustive_support.hpp"
 #include "numeric/soft_extended.hpp"
 
 namespace {
 
 constexpr bool kHaveX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 
-// Cases per class and operation; GADEMO_EXHAUSTIVE_SCALE divides it (sanitizers, emulators).
-long cases() {
-    long n = 10'000'000;
-    if (const char* scale = std::getenv("GADEMO_EXHAUSTIVE_SCALE")) {
-        const long s = std::atol(scale);
-        if (s > 1) n /= s;
-    }
-    return n;
-}
-
-class draws {
-public:
-    explicit draws(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-
-private:
-    std::uint64_t state_;
-};
+using exhaustive::cases;
+using exhaustive::draws;
 
 soft_extended make(bool negative, long field, std::uint64_t significand) {
     if (field <= 0) return soft_extended::from_fields(negative, 0, significand >> 1);  // a denormal
