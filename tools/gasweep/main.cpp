@@ -1,6 +1,7 @@
 // gasweep: runs gademo over a grid of settings, one job per setting in a folder of its
 // own, through GNU parallel on this machine's cores or on other machines, or writes a
 // Slurm array job; then reports the jobs that are not done.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,7 +36,12 @@ struct options {
     std::optional<int> jobs;
     std::optional<std::string> sshloginfile;
     bool resume = false, slurm = false, dry_run = false, keep_logs = false, yes = false, collect = false;
+    bool local = false;  // --local: resume a Slurm sweep on this machine
 };
+
+// Set once settings.tsv of the sweep exists: a start that fails after it leaves a folder
+// that --resume completes.
+bool resumable = false;
 
 std::string shown(const fs::path& p) { return printable(p.string()); }
 
@@ -84,6 +90,7 @@ std::vector<setting> settings_to_use(const options& o, bool holds_sweep) {
 bool check_folder(const options& o, bool locked = false) {
     const fs::path dir = o.out;
     if (o.out.empty()) throw usage_error("the sweep folder (-o) is empty");
+    check_not_inside_sweep(dir);
     std::error_code error;
     const fs::file_status st = fs::status(dir, error);
     if (!fs::exists(st)) {
@@ -91,6 +98,8 @@ bool check_folder(const options& o, bool locked = false) {
         return false;
     }
     if (!fs::is_directory(st)) throw usage_error(shown(dir) + " is not a folder");
+    check_writers(dir);
+    check_writers(dir / kJobsFolder);
     if (!locked) {
         const folder_lock probe(dir);  // throws, naming the folder, while another holds it
     }
@@ -102,6 +111,11 @@ bool check_folder(const options& o, bool locked = false) {
     if (!holds_sweep && o.collect) throw usage_error(shown(dir) + " holds no sweep (no " + kSettingsFile + ")");
     if (!holds_sweep && find_results_file(dir.c_str()))
         throw usage_error(shown(dir) + " holds a results file that is not a sweep's; choose another folder with -o");
+    // Its array may still be running: a local resume would empty the folders of its tasks.
+    if (holds_sweep && o.resume && !o.slurm && !o.local && !o.dry_run && fs::exists(dir / kSlurmScript))
+        throw usage_error(shown(dir) + " holds a sweep written for Slurm: resume it with --resume --slurm -o " +
+                          shell_path(o.out) + ", or, once its array job has ended, on this machine with "
+                          "--resume --local -o " + shell_path(o.out));
     return holds_sweep;
 }
 
@@ -126,7 +140,7 @@ std::vector<unsigned long long> jobs_to_run(const options& o, const std::vector<
 void print_dry_run(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& jobs) {
     for (const unsigned long long j : jobs) {
         std::cout << kJobsFolder << '/' << job_name(j, settings.size()) << ": gademo";
-        for (const std::string& v : settings[j - 1]) std::cout << ' ' << printable(shell_word(v));
+        for (const std::string& v : settings[j - 1]) std::cout << ' ' << shell_word(v);
         std::cout << '\n';
     }
     std::cout << jobs.size() << " of " << settings.size() << " jobs would run in " << shown(o.out) << '\n';
@@ -134,14 +148,35 @@ void print_dry_run(const options& o, const std::vector<setting>& settings, const
 
 // Creates the folder of a new sweep with its settings, or empties the folders of the
 // jobs that start again.
+// settings.tsv comes first, whole or not at all: without it the folder holds nothing
+// (and a folder made for the sweep is removed again), with it --resume completes it.
+// A stop signal ends the start between two job folders (status 128 + its number).
+struct stopped_while_starting {
+    int signal;
+};
+
 void prepare_folder(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& jobs,
-                    bool holds_sweep) {
+                    bool holds_sweep, bool made_folder) {
     const fs::path dir = o.out;
     if (!holds_sweep) {
-        fs::create_directories(dir / kJobsFolder);
-        replace_file(dir / kSettingsFile, settings_text(settings));
+        try {
+            if (const int s = stop_requested()) throw stopped_while_starting{s};
+            replace_file(dir / kSettingsFile, settings_text(settings));
+        } catch (...) {
+            if (made_folder) ::rmdir(dir.c_str());
+            throw;
+        }
+        resumable = true;
+        make_folder(dir / kJobsFolder);
     }
-    for (const unsigned long long j : jobs) empty_folder(job_folder(o, j, settings.size()));
+    resumable = true;
+    std::size_t made = 0;
+    for (const unsigned long long j : jobs) {
+        if (++made % 64 == 0)
+            if (const int s = stop_requested()) throw stopped_while_starting{s};
+        empty_folder(job_folder(o, j, settings.size()));
+    }
+    if (const int s = stop_requested()) throw stopped_while_starting{s};
 }
 
 std::string how_it_ended(const job_end& e, const job_results& r, int experiments) {
@@ -201,17 +236,19 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
               << shown(fs::path(o.out) / kJobsFolder) << "; see them with: garesult --summary "
-              << printable(shell_word(o.out)) << '\n';
+              << shell_path(o.out) << '\n';
     if (done < settings.size())
-        std::cerr << "gasweep: run again with --resume -o " << printable(shell_word(o.out))
+        std::cerr << "gasweep: run again with --resume -o " << shell_path(o.out)
                   << " to run the jobs that are not done\n";
     if (outcome && outcome->interrupted_by != 0) return 128 + outcome->interrupted_by;
     return done == settings.size() ? 0 : kNotDone;
 }
 
 int run(const options& o) {
+    hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
+    check_value_lengths(settings);
     if (o.dry_run) {
         print_dry_run(o, settings, jobs_to_run(o, settings, holds_sweep));
         return 0;
@@ -226,14 +263,24 @@ int run(const options& o) {
             request.gademo = "gademo";  // only a ':' line of the login file would need it
         }
     }
-    fs::create_directories(o.out);
+    const bool made_folder = !fs::exists(fs::symlink_status(o.out));
+    make_folder(o.out);
     const folder_lock lock(o.out);
     // Another gasweep may have made or finished a sweep here since the first look.
     if (check_folder(o, true) != holds_sweep) throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     const std::vector<unsigned long long> jobs = jobs_to_run(o, settings, holds_sweep);
-    prepare_folder(o, settings, jobs, holds_sweep);
+    if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
+    try {
+        prepare_folder(o, settings, jobs, holds_sweep, made_folder);
+    } catch (const stopped_while_starting& stop) {
+        std::cerr << "gasweep: stopped by signal " << stop.signal << " (" << strsignal(stop.signal)
+                  << ") before any job started";
+        if (resumable) std::cerr << "; run again with --resume -o " << shell_path(o.out) << " to run the sweep";
+        std::cerr << '\n';
+        return 128 + stop.signal;
+    }
 
     if (o.slurm) {
         const fs::path script = fs::path(o.out) / kSlurmScript;
@@ -242,11 +289,11 @@ int run(const options& o) {
             return finish(o, settings, {}, nullptr);
         }
         replace_file(script, slurm_script(jobs, settings.size(), o.jobs, o.keep_logs));
-        std::cout << "sbatch --chdir=" << printable(shell_word(o.out)) << ' '
-                  << printable(shell_word(script.string())) << '\n';
+        std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
+                  << shell_path(script.string()) << '\n';
         std::cerr << "gasweep: wrote " << shown(script) << " (" << jobs.size()
                   << " array tasks); once they have ended, check them with: gasweep --status -o "
-                  << printable(shell_word(o.out)) << '\n';
+                  << shell_path(o.out) << '\n';
         return 0;
     }
 
@@ -284,8 +331,17 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100000));
     CLI::Option* slf = app.add_option("--sshloginfile", o.sshloginfile, "Run on the machines listed in FILE (GNU parallel's format)")
                            ->type_name("FILE")
-                           ->check(CLI::ExistingFile);
+                           ->check(CLI::Validator(
+                               [](const std::string& file) {
+                                   // parallel reads it more than once: a pipe or a device would not do.
+                                   struct stat st {};
+                                   if (::stat(file.c_str(), &st) != 0) return file + " does not exist";
+                                   return S_ISREG(st.st_mode) ? std::string() : file + " is not a regular file";
+                               },
+                               "FILE"));
     app.add_flag("--resume", o.resume, "Finish the sweep in DIR: run only the jobs that are not done");
+    CLI::Option* local = app.add_flag(
+        "--local", o.local, "With --resume: run the jobs of a sweep written for Slurm here, once its array has ended");
     CLI::Option* slurm = app.add_flag("--slurm", o.slurm, "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it");
     CLI::Option* dry = app.add_flag("--dry-run", o.dry_run, "Print the jobs that would run, and stop");
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");
@@ -293,13 +349,20 @@ int main(int argc, char** argv) {
     CLI::Option* collect = app.add_flag(
         "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");
     slurm->excludes(slf);
+    local->excludes(slurm);
     collect->excludes(slurm)->excludes(slf)->excludes(dry);
     app.set_version_flag("--version", "gasweep " GADEMO_VERSION);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kTrouble;
+        const int status = app.exit(e) == 0 ? 0 : kTrouble;
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "gasweep: write error on standard output\n";
+            return kTrouble;
+        }
+        return status;
     }
     try {
         const int status = run(o);
@@ -314,6 +377,9 @@ int main(int argc, char** argv) {
         return kTrouble;
     } catch (const std::exception& e) {
         std::cerr << "gasweep: " << e.what() << '\n';
+        if (resumable && !jobs_may_run)
+            std::cerr << "gasweep: no job started; once the cause is gone, run again with --resume -o "
+                      << shell_path(o.out) << '\n';
         return jobs_may_run ? kNotDone : kTrouble;
     }
 }
