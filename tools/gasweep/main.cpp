@@ -163,7 +163,10 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, cons
             if (const int s = stop_requested()) throw stopped_while_starting{s};
             replace_file(dir / kSettingsFile, settings_text(settings));
         } catch (...) {
-            if (made_folder) ::rmdir(dir.c_str());
+            if (made_folder) {
+                ::unlink((dir / kJobLog).c_str());
+                ::rmdir(dir.c_str());
+            }
             throw;
         }
         resumable = true;
@@ -235,7 +238,7 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
         std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
-              << shown(fs::path(o.out) / kJobsFolder) << "; see them with: garesult --summary "
+              << shell_path((fs::path(o.out) / kJobsFolder).string()) << "; see them with: garesult --summary "
               << shell_path(o.out) << '\n';
     if (done < settings.size())
         std::cerr << "gasweep: run again with --resume -o " << shell_path(o.out)
