@@ -199,7 +199,7 @@ const RefusalCase kRefusals[] = {
     {{"-j", "0"}, "--jobs"},
     {{"-j", "x"}, "--jobs"},
     {{"--sshloginfile", "no-such-file"}, "no-such-file"},
-    {{"--slurm", "--sshloginfile", "/dev/null"}, "excludes"},
+    {{"--slurm", "--sshloginfile", GASWEEP_BINARY}, "excludes"},
     {{"--bogus"}, "--bogus"},
     {{"-o", ""}, "the sweep folder (-o) is empty"},
     {{"--slurm", "-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},

@@ -68,6 +68,9 @@ std::vector<setting> parse_settings(std::string_view text) {
     if (lines.empty() || lines[0] != kHeader) throw usage_error("line 1 is not the header " + printable(kHeader));
     const std::size_t jobs = lines.size() - 1;
     if (jobs == 0) throw usage_error("there is no job");
+    if (jobs > kMaximumJobs)
+        throw usage_error("it holds " + std::to_string(jobs) + " jobs, more than a sweep may have (" +
+                          std::to_string(kMaximumJobs) + ")");
     std::vector<setting> settings;
     for (std::size_t j = 0; j < jobs; ++j) {
         const std::string where = "line " + std::to_string(j + 2);
@@ -98,7 +101,11 @@ std::vector<setting> parse_settings(std::string_view text) {
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created new, never through a link planted at its name; one left by a killed
+    // gasweep (the caller holds the folder's lock, so no other writes it) is removed.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporary.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) fd = ::open(temporary.c_str(), flags, 0644);
     if (fd < 0) fail("cannot create", temporary);
     try {
         write_all(fd, bytes, temporary);
@@ -256,7 +263,59 @@ job_results read_job_results(const std::filesystem::path& sweep, const std::stri
 
 void empty_folder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    make_folder(folder);
+}
+
+void make_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) throw std::system_error(error, "cannot create " + folder.string());
+    // Writable by its owner only, whatever the umask allows.
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) fail("cannot create", folder);
+}
+
+void check_writers(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return;
+    const std::string name = printable(folder.string());
+    if (S_ISDIR(st.st_mode) && st.st_uid != ::geteuid())
+        throw usage_error(name + " belongs to another user; a sweep folder must be your own");
+    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw usage_error(name + " can be written by other users, who could plant links in it; make it yours "
+                          "alone (chmod go-w " + shell_path(folder.string()) + ") or choose another folder with -o");
+}
+
+void check_not_inside_sweep(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
+    if (error) return;
+    for (std::filesystem::path up = full.parent_path(); !up.empty(); up = up.parent_path()) {
+        struct stat st {};
+        if (::stat((up / kSettingsFile).c_str(), &st) == 0 && ::stat((up / kJobsFolder).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            throw usage_error(printable(folder.string()) + " is inside the sweep folder " + printable(up.string()) +
+                              "; choose a folder outside it with -o");
+        if (up == up.parent_path()) break;
+    }
+}
+
+void prepare_job_log(const std::filesystem::path& folder) {
+    const std::filesystem::path log = folder / kJobLog;
+    struct stat st {};
+    if (::lstat(log.c_str(), &st) == 0) {
+        // The log of an earlier run of this sweep gives way to this run's; anything else
+        // at its name (a link, a folder, a file linked elsewhere) is not the sweep's.
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+            throw usage_error(printable(log.string()) + " is not the job log of a sweep (a link or not a regular "
+                              "file of yours); remove it, then run gasweep again");
+        if (::unlink(log.c_str()) != 0) fail("cannot remove", log);
+    } else if (errno != ENOENT) {
+        fail("cannot read", log);
+    }
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot create", log);
+    ::close(fd);
 }
 
 void keep_experiments(const std::filesystem::path& folder, std::string_view kept) {

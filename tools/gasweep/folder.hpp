@@ -62,6 +62,20 @@ void keep_experiments(const std::filesystem::path& folder, std::string_view kept
 
 // Empties the folder of a job that starts again (creating it when missing).
 void empty_folder(const std::filesystem::path& folder);
+// Creates the folder (and those above it) when missing, writable by its owner only.
+void make_folder(const std::filesystem::path& folder);
+
+// Refusals of a sweep folder (usage_error): one of another user, or that group or
+// others may write (sticky or not: they could plant links at the names gasweep writes),
+// and one inside the folder of another sweep (a folder above it holds settings.tsv and
+// jobs/), whose resume would remove it.
+void check_writers(const std::filesystem::path& folder);
+void check_not_inside_sweep(const std::filesystem::path& folder);
+
+// Creates the job log new and empty before parallel appends to it: the log of an earlier
+// run (a regular file of the user's with one link) is removed first; anything else at its
+// name is refused (usage_error). The caller holds the folder's lock.
+void prepare_job_log(const std::filesystem::path& folder);
 
 // An exclusive lock on the sweep folder for the life of the object, inherited by the
 // jobs, so that no second gasweep works on the folder while any of them runs.

@@ -321,12 +321,37 @@ std::string shell_word(std::string_view text) {
                std::string_view("+-.,_/:=@%").find(c) != std::string_view::npos;
     });
     if (plain) return std::string(text);
+    const bool printable_only = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable_only) {
+        // Bytes a terminal would not show as typed: the $'...' form of bash, ksh and zsh.
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string word = "$'";
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (c == '\\' || c == '\'') {
+                word.push_back('\\');
+                word.push_back(c);
+            } else if (b >= 0x20 && b < 0x7F) {
+                word.push_back(c);
+            } else {
+                word += "\\x";
+                word.push_back(kHex[b >> 4]);
+                word.push_back(kHex[b & 15]);
+            }
+        }
+        return word + "'";
+    }
     std::string word = "'";
     for (const char c : text) {
         if (c == '\'') word += "'\\''";
         else word.push_back(c);
     }
     return word + "'";
+}
+
+std::string shell_path(std::string_view path) {
+    if (path.starts_with('-')) return shell_word("./" + std::string(path));
+    return shell_word(path);
 }
 
 }  // namespace gasweep

@@ -80,7 +80,11 @@ grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool con
 
 // A value fit for a message or a terminal: bytes outside 0x21..0x7E as \xHH.
 std::string printable(std::string_view text);
-// The text as one word for a POSIX shell, quoted only where needed.
+// The text as one word for a POSIX shell, quoted only where needed; a text holding a
+// byte outside printable ASCII is written in the $'...' form (\xHH), which bash, ksh and
+// zsh read but a strictly POSIX sh does not.
 std::string shell_word(std::string_view text);
+// A path as such a word that no command reads as an option: "./-x" for "-x".
+std::string shell_path(std::string_view path);
 
 }  // namespace gasweep

@@ -1,6 +1,7 @@
 // gasweep: runs gademo over a grid of settings, one job per setting in a folder of its
 // own, through GNU parallel on this machine's cores or on other machines, or writes a
 // Slurm array job; then reports the jobs that are not done.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -40,7 +41,12 @@ struct options {
     std::optional<std::string> seed;
     std::optional<unsigned long long> runs;
     bool resume = false, slurm = false, dry_run = false, keep_logs = false, yes = false, collect = false;
+    bool local = false;  // --local: resume a Slurm sweep on this machine
 };
+
+// Set once settings.tsv of the sweep exists: a start that fails after it leaves a folder
+// that --resume completes.
+bool resumable = false;
 
 std::string shown(const fs::path& p) { return printable(p.string()); }
 
@@ -89,6 +95,7 @@ std::vector<setting> settings_to_use(const options& o, bool holds_sweep) {
 bool check_folder(const options& o, bool locked = false) {
     const fs::path dir = o.out;
     if (o.out.empty()) throw usage_error("the sweep folder (-o) is empty");
+    check_not_inside_sweep(dir);
     std::error_code error;
     const fs::file_status st = fs::status(dir, error);
     if (!fs::exists(st)) {
@@ -96,6 +103,8 @@ bool check_folder(const options& o, bool locked = false) {
         return false;
     }
     if (!fs::is_directory(st)) throw usage_error(shown(dir) + " is not a folder");
+    check_writers(dir);
+    check_writers(dir / kJobsFolder);
     if (!locked) {
         const folder_lock probe(dir);  // throws, naming the folder, while another holds it
     }
@@ -107,6 +116,11 @@ bool check_folder(const options& o, bool locked = false) {
     if (!holds_sweep && o.collect) throw usage_error(shown(dir) + " holds no sweep (no " + kSettingsFile + ")");
     if (!holds_sweep && find_results_file(dir.c_str()))
         throw usage_error(shown(dir) + " holds a results file that is not a sweep's; choose another folder with -o");
+    // Its array may still be running: a local resume would empty the folders of its tasks.
+    if (holds_sweep && o.resume && !o.slurm && !o.local && !o.dry_run && fs::exists(dir / kSlurmScript))
+        throw usage_error(shown(dir) + " holds a sweep written for Slurm: resume it with --resume --slurm -o " +
+                          shell_path(o.out) + ", or, once its array job has ended, on this machine with "
+                          "--resume --local -o " + shell_path(o.out));
     return holds_sweep;
 }
 
@@ -171,7 +185,7 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
     std::optional<std::uint32_t> seed;
     if (o.seed) {
         seed = parse_seed(*o.seed);
-        if (!seed) throw usage_error("--seed " + printable(shell_word(*o.seed)) + " is not a seed (a whole number 0..4294967295)");
+        if (!seed) throw usage_error("--seed '" + printable(*o.seed) + "' is not a seed (a whole number 0..4294967295)");
     }
     if (!holds_sweep) return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back()};
     const fs::path file = fs::path(o.out) / kSweepFile;
@@ -202,7 +216,7 @@ void print_dry_run(const options& o, const std::vector<setting>& settings, const
         std::cout << "gademo";
         setting s = settings[j.job - 1];
         s[kExperimentsIndex] = std::to_string(experiments_of(s) - j.kept);
-        for (const std::string& v : s) std::cout << ' ' << printable(shell_word(v));
+        for (const std::string& v : s) std::cout << ' ' << shell_word(v);
         std::cout << '\n';
     }
     std::cout << jobs.size() << " of " << settings.size() << " jobs would run in " << shown(o.out);
@@ -213,17 +227,37 @@ void print_dry_run(const options& o, const std::vector<setting>& settings, const
 // Creates the folder of a new sweep with its settings and seeds, or makes the folders
 // of the jobs that start again hold only the experiments they keep; each job to run
 // gets its seeds.tsv.
+// sweep.tsv and then settings.tsv come first, whole or not at all: without settings.tsv
+// the folder holds nothing (and a folder made for the sweep is removed again), with it
+// --resume completes it. A stop signal ends the start between two job folders (status
+// 128 + its number).
+struct stopped_while_starting {
+    int signal;
+};
+
 void prepare_folder(const options& o, const std::vector<setting>& settings, std::vector<job_to_run>& jobs,
-                    bool holds_sweep, const std::optional<sweep_record>& record) {
+                    bool holds_sweep, bool made_folder, const std::optional<sweep_record>& record) {
     const fs::path dir = o.out;
     if (!holds_sweep) {
-        fs::create_directories(dir / kJobsFolder);
-        const std::string text = settings_text(settings);
-        replace_file(dir / kSweepFile, sweep_text(*record, text));
-        replace_file(dir / kSettingsFile, text);
+        try {
+            if (const int s = stop_requested()) throw stopped_while_starting{s};
+            const std::string text = settings_text(settings);
+            replace_file(dir / kSweepFile, sweep_text(*record, text));
+            replace_file(dir / kSettingsFile, text);
+        } catch (...) {
+            ::unlink((dir / kSweepFile).c_str());
+            if (made_folder) ::rmdir(dir.c_str());
+            throw;
+        }
+        resumable = true;
+        make_folder(dir / kJobsFolder);
     }
+    resumable = true;
+    std::size_t made = 0;
     const std::vector<std::uint64_t> first = first_experiments(settings);
     for (job_to_run& j : jobs) {
+        if (++made % 64 == 0)
+            if (const int s = stop_requested()) throw stopped_while_starting{s};
         const fs::path folder = job_folder(o, j.job, settings.size());
         const job_results r = j.kept > 0 ? read_job_results(dir, job_name(j.job, settings.size()), settings[j.job - 1], true)
                                          : job_results{};
@@ -233,6 +267,7 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, std:
             replace_file(folder / kSeedsFile,
                          seeds_text(seeds_of(*record, first[j.job - 1], static_cast<std::uint64_t>(experiments_of(settings[j.job - 1])))));
     }
+    if (const int s = stop_requested()) throw stopped_while_starting{s};
 }
 
 // Why a job is not done.
@@ -272,8 +307,8 @@ std::string resume_hint(const options& o) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(fs::path(o.out) / kSlurmScript, error)))
         return "write the Slurm array for the jobs that are not done with: gasweep --slurm --resume -o " +
-               printable(shell_word(o.out));
-    return "run again with --resume -o " + printable(shell_word(o.out)) + " to run the jobs that are not done";
+               shell_path(o.out);
+    return "run again with --resume -o " + shell_path(o.out) + " to run the jobs that are not done";
 }
 
 // --status: at most ten jobs that are not done, then the counts of jobs and experiments.
@@ -330,16 +365,18 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
               << shown(fs::path(o.out) / kJobsFolder) << "; see them with: garesult --summary "
-              << printable(shell_word(o.out)) << '\n';
+              << shell_path(o.out) << '\n';
     if (done < settings.size()) std::cerr << "gasweep: " << resume_hint(o) << '\n';
     if (outcome && outcome->interrupted_by != 0) return 128 + outcome->interrupted_by;
     return done == settings.size() ? 0 : kNotDone;
 }
 
 int run(const options& o) {
+    hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
     const std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
+    check_value_lengths(settings);
     if (o.dry_run) {
         const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
         if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs);
@@ -356,14 +393,24 @@ int run(const options& o) {
             request.gademo = "gademo";  // only a ':' line of the login file would need it
         }
     }
-    fs::create_directories(o.out);
+    const bool made_folder = !fs::exists(fs::symlink_status(o.out));
+    make_folder(o.out);
     const folder_lock lock(o.out);
     // Another gasweep may have made or finished a sweep here since the first look.
     if (check_folder(o, true) != holds_sweep) throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-    prepare_folder(o, settings, jobs, holds_sweep, record);
+    if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
+    try {
+        prepare_folder(o, settings, jobs, holds_sweep, made_folder, record);
+    } catch (const stopped_while_starting& stop) {
+        std::cerr << "gasweep: stopped by signal " << stop.signal << " (" << strsignal(stop.signal)
+                  << ") before any job started";
+        if (resumable) std::cerr << "; run again with --resume -o " << shell_path(o.out) << " to run the sweep";
+        std::cerr << '\n';
+        return 128 + stop.signal;
+    }
 
     if (o.slurm) {
         const fs::path script = fs::path(o.out) / kSlurmScript;
@@ -372,11 +419,11 @@ int run(const options& o) {
             return finish(o, settings, {}, nullptr);
         }
         replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs));
-        std::cout << "sbatch --chdir=" << printable(shell_word(o.out)) << ' '
-                  << printable(shell_word(script.string())) << '\n';
+        std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
+                  << shell_path(script.string()) << '\n';
         std::cerr << "gasweep: wrote " << shown(script) << " (" << jobs.size()
                   << " array tasks); once they have ended, check them with: gasweep --status -o "
-                  << printable(shell_word(o.out)) << '\n';
+                  << shell_path(o.out) << '\n';
         return 0;
     }
 
@@ -431,12 +478,21 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100000));
     CLI::Option* slf = app.add_option("--sshloginfile", o.sshloginfile, "Run on the machines listed in FILE (GNU parallel's format)")
                            ->type_name("FILE")
-                           ->check(CLI::ExistingFile);
+                           ->check(CLI::Validator(
+                               [](const std::string& file) {
+                                   // parallel reads it more than once: a pipe or a device would not do.
+                                   struct stat st {};
+                                   if (::stat(file.c_str(), &st) != 0) return file + " does not exist";
+                                   return S_ISREG(st.st_mode) ? std::string() : file + " is not a regular file";
+                               },
+                               "FILE"));
     app.add_flag("--resume", o.resume, "Finish the sweep in DIR: run only the experiments that are not done");
     app.add_option("--seed", o.seed, "Base of the experiments' seeds (0..4294967295; default: from the clock)")
         ->type_name("S");
     app.add_option("--runs", o.runs, "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
         ->type_name("N");
+    CLI::Option* local = app.add_flag(
+        "--local", o.local, "With --resume: run the jobs of a sweep written for Slurm here, once its array has ended");
     CLI::Option* slurm = app.add_flag("--slurm", o.slurm, "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it");
     CLI::Option* dry = app.add_flag("--dry-run", o.dry_run, "Print the jobs that would run (with --slurm the script), and stop");
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");
@@ -444,13 +500,20 @@ int main(int argc, char** argv) {
     CLI::Option* collect = app.add_flag(
         "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");
     slurm->excludes(slf);
+    local->excludes(slurm);
     collect->excludes(slurm)->excludes(slf)->excludes(dry);
     app.set_version_flag("--version", "gasweep " GADEMO_VERSION);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kTrouble;
+        const int status = app.exit(e) == 0 ? 0 : kTrouble;
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "gasweep: write error on standard output\n";
+            return kTrouble;
+        }
+        return status;
     }
     try {
         const int status = run(o);
@@ -465,6 +528,9 @@ int main(int argc, char** argv) {
         return kTrouble;
     } catch (const std::exception& e) {
         std::cerr << "gasweep: " << e.what() << '\n';
+        if (resumable && !jobs_may_run)
+            std::cerr << "gasweep: no job started; once the cause is gone, run again with --resume -o "
+                      << shell_path(o.out) << '\n';
         return jobs_may_run ? kNotDone : kTrouble;
     }
 }

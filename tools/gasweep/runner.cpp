@@ -1,13 +1,17 @@
 #include "gasweep/runner.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +29,19 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+struct held_signals {
+    bool held = false;
+    sigset_t stops;              // the stop signals and SIGCHLD, blocked while held
+    sigset_t before;             // the mask gasweep started with
+    std::vector<int> ignored;    // stop signals ignored when gasweep started
+    struct sigaction file_size {}, pipe {};  // as they were, for parallel
+};
+held_signals held;
+
+bool was_ignored(int s) { return std::find(held.ignored.begin(), held.ignored.end(), s) != held.ignored.end(); }
+
 bool is_executable_file(const std::filesystem::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
@@ -36,6 +53,7 @@ std::string version_line(const std::filesystem::path& program) {
     if (::pipe2(out, O_CLOEXEC) != 0) return "";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (held.held) ::sigprocmask(SIG_SETMASK, &held.before, nullptr);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(out[1], 1);
@@ -135,7 +153,113 @@ void read_job_log(const std::filesystem::path& path, std::vector<job_end>& ends)
     }
 }
 
+// Takes a pending stop signal (waiting at most `wait`), 0 when none; SIGCHLD only wakes.
+int take_signal(const timespec& wait, siginfo_t& info) {
+    for (;;) {
+        const int s = ::sigtimedwait(&held.stops, &info, &wait);
+        if (s <= 0 || s == SIGCHLD) return 0;
+        if (!was_ignored(s)) return s;
+    }
+}
+
+// The processes whose parent is gasweep, found in /proc.
+std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return found;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (comm) state ppid ...: the command may hold spaces and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == self && state != "Z") found.push_back(static_cast<pid_t>(std::atol(e->d_name)));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Stops a process left behind, with its process group when it leads one.
+void stop_process(pid_t pid, int signal) {
+    if (::getpgid(pid) == pid) ::kill(-pid, signal);
+    ::kill(pid, signal);
+}
+
+// Reaps every child that has ended; parallel's status is kept when it is one of them.
+void reap(pid_t parallel, bool& parallel_ended, int& status) {
+    for (;;) {
+        int s = 0;
+        const pid_t done = ::waitpid(-1, &s, WNOHANG);
+        if (done <= 0) return;
+        if (done == parallel) {
+            parallel_ended = true;
+            status = s;
+        }
+    }
+}
+
+bool has_children() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// The descriptors that gasweep may still open. parallel needs about 18 for itself and
+// its first job, 3 more per job (it runs fewer jobs when it has fewer), and below that
+// fails in ways that say nothing of the cause.
+constexpr long kDescriptorsNeeded = 20;
+long free_descriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kDescriptorsNeeded;
+    long open = 0;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(fds)) open += e->d_name[0] != '.';
+        ::closedir(fds);
+        --open;  // the one opendir holds
+    }
+    return static_cast<long>(limit.rlim_cur) - open;
+}
+
 }  // namespace
+
+void hold_stop_signals() {
+    if (held.held) return;
+    held.held = true;
+    sigemptyset(&held.stops);
+    for (const int s : kStopSignals) {
+        struct sigaction current {};
+        ::sigaction(s, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) held.ignored.push_back(s);
+        sigaddset(&held.stops, s);
+    }
+    sigaddset(&held.stops, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &held.stops, &held.before);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &held.file_size);
+    ::sigaction(SIGPIPE, &ignore, &held.pipe);
+}
+
+int stop_requested() {
+    if (!held.held) return 0;
+    siginfo_t info{};
+    return take_signal(timespec{0, 0}, info);
+}
+
+void check_value_lengths(const std::vector<setting>& settings) {
+    for (const setting& s : settings)
+        for (std::size_t p = 0; p < s.size(); ++p)
+            if (s[p].size() > kLongestValue)
+                throw usage_error(std::string(1, kParameterNames[p]) + " value of " + std::to_string(s[p].size()) +
+                                  " bytes is longer than a job's command line can pass (at most " +
+                                  std::to_string(kLongestValue) + " bytes)");
+}
 
 std::optional<std::filesystem::path> find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) {
@@ -225,48 +349,61 @@ run_outcome run_jobs(const run_request& r) {
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(env);
 
-    // The signals that ask to stop are taken synchronously while parallel runs; one that
-    // was ignored when gasweep started stays ignored.
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&stops, s);
-    std::vector<int> ignored;
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        ::sigaction(s, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) ignored.push_back(s);
+    hold_stop_signals();
+    if (const long free = free_descriptors(); free < kDescriptorsNeeded) {
+        ::close(input);
+        throw usage_error("too few file descriptors are free (" + std::to_string(std::max(free, 0L)) +
+                          "; GNU parallel needs at least " + std::to_string(kDescriptorsNeeded) +
+                          "): raise the limit (ulimit -n) and run again");
     }
-    ::sigprocmask(SIG_BLOCK, &stops, &previous);
+    // Processes that parallel leaves behind become gasweep's children, not init's.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         ::close(input);
         fail("cannot start GNU parallel");
     }
     if (pid == 0) {
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        // Out of gasweep's process group, so that a break or a hangup from the terminal,
+        // or a signal to gasweep's group, reaches gasweep alone, which passes on only the
+        // signals that were not ignored. A terminal that stops background writers would
+        // stop parallel's progress bar: SIGTTOU is ignored.
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        ::sigaction(SIGXFSZ, &held.file_size, nullptr);
+        ::sigaction(SIGPIPE, &held.pipe, nullptr);
+        ::sigprocmask(SIG_SETMASK, &held.before, nullptr);
         if (::chdir(r.folder.c_str()) != 0 || ::dup2(input, 0) < 0) ::_exit(127);
         ::execve(r.parallel.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    ::setpgid(pid, pid);
     ::close(input);
 
     int status = 0;
+    bool parallel_ended = false;
+    std::optional<std::chrono::steady_clock::time_point> stopping;  // since the jobs left behind were told
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        reap(pid, parallel_ended, status);
+        if (parallel_ended && !has_children()) break;
+        if (parallel_ended) {
+            // Jobs that parallel left: told to stop, killed when they take too long.
+            const auto now = std::chrono::steady_clock::now();
+            if (!stopping) {
+                stopping = now;
+                for (const pid_t child : children()) stop_process(child, SIGTERM);
+            } else if (now - *stopping > std::chrono::seconds(5)) {
+                for (const pid_t child : children()) stop_process(child, SIGKILL);
+            }
+        }
         siginfo_t info{};
-        const timespec tick{1, 0};
         if (r.on_tick) r.on_tick();
-        const int s = ::sigtimedwait(&stops, &info, &tick);
-        if (s <= 0 || s == SIGCHLD) continue;
-        if (std::find(ignored.begin(), ignored.end(), s) != ignored.end()) continue;
+        const int s = take_signal(timespec{0, 100'000'000}, info);
+        if (s == 0) continue;
         outcome.interrupted_by = s;
-        // A break typed at the terminal reaches parallel by itself; any other is passed on.
-        if (!(s == SIGINT && info.si_code == SI_KERNEL)) ::kill(pid, s);
+        if (!parallel_ended) ::kill(pid, s);
     }
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     outcome.parallel_status = status;
     read_job_log(r.folder / kJobLog, outcome.ends);
     return outcome;

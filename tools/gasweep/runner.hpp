@@ -24,6 +24,12 @@ std::filesystem::path gnu_parallel();
 // question costs as much as starting parallel).
 bool is_gnu_parallel(const std::filesystem::path& parallel);
 
+// Throws usage_error when a value is too long for the command line that parallel builds
+// for a job (it refuses lines above about 128 KiB; one value may take at most kLongestValue
+// bytes, which leaves room for the quoting of all seven).
+inline constexpr std::size_t kLongestValue = 4096;
+void check_value_lengths(const std::vector<setting>& settings);
+
 struct run_request {
     std::filesystem::path folder;            // the sweep folder
     std::vector<unsigned long long> jobs;    // the job numbers (from 1) to run
@@ -59,9 +65,23 @@ std::string job_command(bool distributed, bool keep_logs, bool seeded = false);
 // parallel's arguments (after the program name).
 std::vector<std::string> parallel_arguments(const run_request& r);
 
-// Runs parallel over the jobs in the sweep folder and waits for it. SIGINT, SIGTERM and
-// SIGHUP given to gasweep reach parallel, which stops the jobs; the outcome says which
-// jobs ended how. Throws std::system_error when parallel cannot be started.
+// The signals that ask gasweep to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held from
+// here on: those not ignored at this call are taken when gasweep is ready for them, and
+// those ignored stay ignored for the whole sweep, parallel and the jobs included. Also
+// ignores SIGXFSZ and SIGPIPE, so that a write past a size limit or into a closed pipe
+// fails with an error gasweep reports (parallel gets them as they were). Call it once,
+// before anything is written.
+void hold_stop_signals();
+// A stop signal that arrived and was not ignored (taken now), 0 when none did.
+int stop_requested();
+
+// Runs parallel over the jobs in the sweep folder and waits for it and for every process
+// it started. parallel runs in a process group of its own, so that only gasweep hears
+// the terminal; a stop signal that was not ignored is passed on to parallel, which
+// stops the jobs. A job left behind when parallel ends (one that was starting as it was
+// told to stop) is a child of gasweep's and is stopped, so that gasweep ends last. The
+// outcome says which jobs ended how. Throws std::system_error when parallel cannot be
+// started, usage_error when too few descriptors are free for it.
 run_outcome run_jobs(const run_request& r);
 
 }  // namespace gasweep
