@@ -18,8 +18,11 @@
 
 #include "gasweep/folder.hpp"
 #include "gasweep/grid.hpp"
+#include "gasweep/progress.hpp"
 #include "gasweep/runner.hpp"
+#include "gasweep/seeds.hpp"
 #include "gasweep/slurm_script.hpp"
+#include "numeric/random.hpp"
 #include "support/child_process.hpp"
 
 namespace fs = std::filesystem;
@@ -69,6 +72,12 @@ std::set<std::string> jobs_in_log(const fs::path& joblog) {
         if (line.rfind("Seq", 0) != 0 && at != std::string::npos) jobs.insert(line.substr(at + 5, 4));
     }
     return jobs;
+}
+
+std::set<std::string> entries_of(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
 }
 
 // A stand-in for gademo: a shell script with this body, made executable.
@@ -155,6 +164,110 @@ TEST(GasweepSlurmArray, NamesTheJobsAsRangesWithTheLimit) {
     EXPECT_EQ(gasweep::array_indices({1, 2, 3, 4}, std::nullopt), "1-4");
     EXPECT_EQ(gasweep::array_indices({1, 2, 3, 4}, 2), "1-4%2");
     EXPECT_EQ(gasweep::array_indices({2, 5, 6, 7, 9}, std::nullopt), "2,5-7,9");
+}
+
+// ---- seeds ------------------------------------------------------------------------
+
+TEST(GasweepSeeds, JumpAheadIsThatManyOfGademosSteps) {
+    const std::uint32_t start = 0x9E3779B9u;
+    RANDSEED = start;
+    for (std::uint64_t steps = 0; steps <= 70000; ++steps) {
+        if (steps == 0 || steps == 1 || steps == 2 || steps == 255 || steps == 65536 || steps == 70000)
+            ASSERT_EQ(gasweep::jump_ahead(start, steps), RANDSEED) << steps;
+        RANDOM_INT(0);
+    }
+    EXPECT_EQ(gasweep::jump_ahead(start, std::uint64_t{1} << 32), start) << "the cycle is 2^32 states";
+    EXPECT_EQ(gasweep::jump_ahead(start, (std::uint64_t{1} << 32) + 2), gasweep::jump_ahead(start, 2));
+    // Experiment x is x * floor(2^32 / N) steps from the base.
+    EXPECT_EQ(gasweep::experiment_seed(7, 1, 0), 7u);
+    EXPECT_EQ(gasweep::experiment_seed(7, 3, 2), gasweep::jump_ahead(7, 2 * 1431655765ull));
+    std::set<std::uint32_t> distinct;
+    for (std::uint64_t x = 0; x < 5000; ++x) distinct.insert(gasweep::experiment_seed(0, 5000, x));
+    EXPECT_EQ(distinct.size(), 5000u);
+}
+
+TEST(GasweepSeeds, ReadsOnlyWholeNumbersOf32Bits) {
+    EXPECT_EQ(gasweep::parse_seed("0"), 0u);
+    EXPECT_EQ(gasweep::parse_seed("4294967295"), 4294967295u);
+    EXPECT_EQ(gasweep::parse_seed("007"), 7u);
+    for (const char* no : {"", "4294967296", "-1", "+1", "1.0", "0x10", " 1", "99999999999999999999"})
+        EXPECT_EQ(gasweep::parse_seed(no), std::nullopt) << no;
+}
+
+TEST(GasweepSeeds, TheSweepRecordRefusesAnyChangeToItOrToTheSettings) {
+    const std::string settings = "job\tK\tG\tE\tM\tC\tT\tI\n0001\t10\t1\t50\t0.9\t0.5\t0.95\t3\n";
+    const std::string text = gasweep::sweep_text({42, 3}, settings);
+    EXPECT_EQ(text.rfind("name\tvalue\nseed\t42\nexperiments\t3\ncheck\t", 0), 0u) << text;
+    const gasweep::sweep_record r = gasweep::parse_sweep(text, settings);
+    EXPECT_EQ(r.base, 42u);
+    EXPECT_EQ(r.experiments, 3u);
+    std::string edited_settings = settings;
+    edited_settings[edited_settings.size() - 2] = '4';
+    std::string edited_seed = text;
+    edited_seed.replace(text.find("42"), 2, "43");
+    const std::pair<std::string, std::string> bad[] = {
+        {text, edited_settings}, {edited_seed, settings}, {text.substr(0, text.size() - 1), settings}, {"", settings},
+        {text + "more\t1\n", settings}};
+    for (const auto& [t, st] : bad) EXPECT_THROW(gasweep::parse_sweep(t, st), gasweep::usage_error) << t;
+    EXPECT_EQ(gasweep::seeds_text({5, 6}), "experiment\tseed\n1\t5\n2\t6\n");
+}
+
+// ---- runs, repeated values and warnings ---------------------------------------------
+
+std::array<std::optional<std::string>, 7> lists_of(const std::vector<std::string>& arguments) {
+    return gasweep::parse_parameter_arguments(arguments);
+}
+
+TEST(GasweepRuns, SplitsASettingIntoJobsOfAtMostAHundred) {
+    const struct {
+        unsigned long long runs;
+        std::vector<std::string> sizes;
+    } cases[] = {{1, {"1"}}, {100, {"100"}}, {101, {"51", "50"}}, {250, {"84", "83", "83"}}, {300, {"100", "100", "100"}}};
+    for (const auto& c : cases) {
+        const gasweep::grid g = gasweep::build_grid(lists_of({"K=10,20"}), false, c.runs);
+        const std::vector<gasweep::setting> s = g.settings();
+        ASSERT_EQ(s.size(), 2 * c.sizes.size()) << c.runs;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            EXPECT_EQ(s[i][0], i < c.sizes.size() ? "10" : "20") << c.runs;
+            EXPECT_EQ(s[i][6], c.sizes[i % c.sizes.size()]) << c.runs;
+        }
+    }
+    EXPECT_EQ(gasweep::build_grid(lists_of({"K=1:10:1"}), true, 100000).jobs(), 10000u);
+    EXPECT_THROW(gasweep::build_grid(lists_of({"I=5"}), false, 10), gasweep::usage_error);
+    EXPECT_THROW(gasweep::build_grid({}, false, 0), gasweep::usage_error);
+    EXPECT_THROW(gasweep::build_grid({}, true, 100001), gasweep::usage_error);
+    EXPECT_EQ(gasweep::build_grid(lists_of({"I=$0A"}), false).settings()[0][6], "10") << "I counted in decimal";
+}
+
+TEST(GasweepGrid, RefusesAValueTwiceAndWarnsOfValuesThatMakeNoSense) {
+    for (const char* list : {"K=10,10", "K=10,010", "K=5:15:5,10", "G=0.5,.5", "M=0.9,0.90", "G=abc,abc"}) {
+        try {
+            gasweep::build_grid(lists_of({list}), false);
+            ADD_FAILURE() << list << " is taken";
+        } catch (const gasweep::usage_error& e) {
+            EXPECT_NE(std::string(e.what()).find("repeats the value"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("--runs N"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(gasweep::build_grid(lists_of({"G=abc,def"}), false)) << "two texts that are no number";
+    const gasweep::grid g = gasweep::build_grid(lists_of({"K=10:55:10", "M=1.5,1", "C=0", "T=-0.5,0.001"}), false);
+    const std::vector<std::string> expected = {
+        "K range '10:55:10' ends at 50: its steps do not reach TO '55'",
+        "M value '1.5' is outside (0, 1], the range gademo's prompt asks for",
+        "C value '0' is outside (0, 1], the range gademo's prompt asks for",
+        "T value '-0.5' is outside (0, 1], the range gademo's prompt asks for"};
+    EXPECT_EQ(g.warnings, expected);
+    EXPECT_TRUE(gasweep::build_grid(lists_of({"M=0.5:1:0.25"}), false).warnings.empty());
+}
+
+TEST(GasweepProgress, SaysExperimentsDoneAndTheTimeLeft) {
+    EXPECT_EQ(gasweep::progress_line::text(0, 300, 0, 0), "gasweep: 0 of 300 experiments done (0 %)");
+    EXPECT_EQ(gasweep::progress_line::text(120, 300, 10, 100),
+              "gasweep: 120 of 300 experiments done (40 %), about 18 s left");
+    EXPECT_EQ(gasweep::progress_line::text(300, 300, 30, 300), "gasweep: 300 of 300 experiments done (100 %)");
+    EXPECT_EQ(gasweep::duration_text(59.4), "59 s");
+    EXPECT_EQ(gasweep::duration_text(150), "3 min");
+    EXPECT_EQ(gasweep::duration_text(7500), "2 h 05 min");
 }
 
 // ---- the command line -------------------------------------------------------------
@@ -273,12 +386,14 @@ TEST(GasweepFolder, RefusesAFolderThatHoldsOtherResultsOrIsInUse) {
 
 TEST(GasweepDryRun, PrintsTheJobsAndMakesNothing) {
     const scratch_directory dir;
-    const child_result r = run_child(sweep_in(dir.path(), {"--dry-run", "-o", "s", "K=10,20", "G=$(id)", "I=2"}));
+    const child_result r =
+        run_child(sweep_in(dir.path(), {"--dry-run", "--seed", "42", "-o", "s", "K=10,20", "G=$(id)", "I=2"}));
     EXPECT_EQ(r.exit_code(), 0) << r.err;
+    const auto seed = [](std::uint64_t x) { return std::to_string(gasweep::experiment_seed(42, 4, x)); };
     EXPECT_EQ(r.out,
-              "jobs/0001: gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
-              "jobs/0002: gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
-              "2 of 2 jobs would run in s\n");
+              "jobs/0001: GADEMO_SEEDS=42," + seed(1) + " gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0002: GADEMO_SEEDS=" + seed(2) + "," + seed(3) + " gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "2 of 2 jobs would run in s (seed 42)\n");
     EXPECT_NE(r.err.find("warning: G value '$(id)' is not a number to gademo"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -295,20 +410,24 @@ TEST(GasweepRun, RunsOneJobPerSettingInAFolderOfItsOwn) {
               "0003\t20\t3.14159\t50\t0.9\t0.5\t0.95\t3\n0004\t20\t3.14159\t100\t0.9\t0.5\t0.95\t3\n");
     for (const char* job : {"0001", "0002", "0003", "0004"}) {
         const fs::path folder = dir.path() / "s" / "jobs" / job;
-        EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "GARESULT.DAT") << job;
+        EXPECT_EQ(entries_of(folder), (std::set<std::string>{"GARESULT.DAT", "seeds.tsv"})) << job;
         const std::string results = read_file(folder / "GARESULT.DAT");
         EXPECT_EQ(results.size(), 3 * kPair) << job;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "s" / "GARESULT.DAT")) << "garesult reads the job folders themselves";
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0001", "0002", "0003", "0004"}));
-    // No two jobs start within the same hundredth of a second, so none reads the clock of another.
-    std::vector<double> starts;
-    for (const std::string& line : lines_of(read_file(dir.path() / "s" / "joblog")))
-        if (line.rfind("Seq", 0) != 0) starts.push_back(std::stod(tab_field(line, 2)));  // Starttime
-    std::sort(starts.begin(), starts.end());
-    ASSERT_EQ(starts.size(), 4u);
-    // (The log rounds each time to a millisecond.)
-    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 0.0089) << i;
+    // Every experiment has a seed of its own, recorded beside its results.
+    std::set<std::string> seeds;
+    for (const char* job : {"0001", "0002", "0003", "0004"}) {
+        const std::vector<std::string> lines = lines_of(read_file(dir.path() / "s" / "jobs" / job / "seeds.tsv"));
+        ASSERT_EQ(lines.size(), 4u) << job;
+        EXPECT_EQ(lines[0], "experiment\tseed");
+        for (std::size_t n = 1; n < lines.size(); ++n) {
+            EXPECT_EQ(tab_field(lines[n], 0), std::to_string(n));
+            seeds.insert(tab_field(lines[n], 1));
+        }
+    }
+    EXPECT_EQ(seeds.size(), 12u);
 
     // The reader finds every job's results file in the sweep folder: one setting per job.
     const child_result summary = run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY));
@@ -321,10 +440,11 @@ TEST(GasweepRun, RunsOneJobPerSettingInAFolderOfItsOwn) {
 TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     REQUIRE_PARALLEL();
     const scratch_directory dir;
-    const std::vector<std::string> grid = {"-o", "s", "K=10,20", "E=50,100", "I=2"};
+    const std::vector<std::string> grid = {"-o", "s", "--seed", "5", "K=10,20", "E=50,100", "I=2"};
     ASSERT_EQ(run_child(sweep_in(dir.path(), grid)).exit_code(), 0);
     const fs::path jobs = dir.path() / "s" / "jobs";
     const std::string first = read_file(jobs / "0001" / "GARESULT.DAT");
+    const std::string second = read_file(jobs / "0002" / "GARESULT.DAT");
     const std::string fourth = read_file(jobs / "0004" / "GARESULT.DAT");
     fs::remove(jobs / "0003" / "GARESULT.DAT");
     fs::resize_file(jobs / "0002" / "GARESULT.DAT", kPair + 40);  // a partial record
@@ -337,14 +457,17 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     std::vector<std::string> resume = grid;
     resume.insert(resume.begin(), "--resume");
     const child_result dry = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
+    // Job 2 keeps its whole experiment and runs the second with the seed it had.
+    const auto seed = [](std::uint64_t x) { return std::to_string(gasweep::experiment_seed(5, 8, x)); };
     EXPECT_EQ(dry.out,
-              "jobs/0002: gademo 10 3.14159 100 0.9 0.5 0.95 2\njobs/0003: gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
-              "2 of 4 jobs would run in s\n");
+              "jobs/0002: GADEMO_SEEDS=" + seed(3) + " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
+              "jobs/0003: GADEMO_SEEDS=" + seed(4) + "," + seed(5) + " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+              "2 of 4 jobs would run in s (seed 5)\n");
     const child_result r = run_child(sweep_in(dir.path(), resume));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002", "0003"}));
-    EXPECT_FALSE(fs::exists(jobs / "0002" / "left-over")) << "a job starts again from an empty folder";
-    EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT").size(), 2 * kPair);
+    EXPECT_FALSE(fs::exists(jobs / "0002" / "left-over")) << "a job starts again from a folder of its own files only";
+    EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT"), second) << "the same experiments as before, byte for byte";
     EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first) << "a done job never runs twice";
     EXPECT_EQ(read_file(jobs / "0004" / "GARESULT.DAT"), fourth);
 
@@ -495,7 +618,7 @@ TEST(GasweepLogs, KeepsEachJobsConsoleOutputOnlyWhenAsked) {
             << job;
     }
     ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "plain", "K=10", "I=1"})).exit_code(), 0);
-    EXPECT_EQ(fs::directory_iterator(dir.path() / "plain" / "jobs" / "0001")->path().filename(), "GARESULT.DAT");
+    EXPECT_EQ(entries_of(dir.path() / "plain" / "jobs" / "0001"), (std::set<std::string>{"GARESULT.DAT", "seeds.tsv"}));
 }
 
 // Where Slurm cannot run, the array script still runs: each task by bash with its

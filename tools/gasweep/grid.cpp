@@ -230,21 +230,26 @@ std::vector<setting> grid::settings() const {
 
 namespace {
 
-// The number gademo reads from a value (0 for what is not one), so that "10" and "010"
-// count as one value.
-long double value_to_gademo(std::size_t p, const std::string& v) {
-    if (!is_real_parameter(p)) return static_cast<long double>(gademo_integer(v).value_or(0));
-    return parse_real(v).value_or(0.0L);
+// The number gademo reads from a value, so that "10" and "010" count as one value; a
+// text that is no number stands for itself (it is warned about).
+std::optional<long double> value_to_gademo(std::size_t p, const std::string& v) {
+    if (!is_real_parameter(p)) {
+        const std::optional<long long> n = gademo_integer(v);
+        if (!n) return std::nullopt;
+        return static_cast<long double>(*n);
+    }
+    return parse_real(v);
 }
 
 void refuse_repeated_values(std::size_t p, const std::vector<std::string>& values) {
-    std::map<long double, const std::string*> seen;
+    std::map<long double, const std::string*> numbers;
+    std::map<std::string, const std::string*> texts;
     for (const std::string& v : values) {
-        const auto [at, fresh] = seen.emplace(value_to_gademo(p, v), &v);
-        if (fresh) continue;
+        const std::optional<long double> x = value_to_gademo(p, v);
+        const std::string* first = x ? numbers.emplace(*x, &v).first->second : texts.emplace(v, &v).first->second;
+        if (first == &v) continue;
         const std::string name(1, kParameterNames[p]);
-        throw usage_error(name + " list repeats the value " + quoted(*at->second) +
-                          (*at->second == v ? "" : " (as " + quoted(v) + ")") +
+        throw usage_error(name + " list repeats the value " + quoted(*first) + (*first == v ? "" : " (as " + quoted(v) + ")") +
                           ": for more runs of one setting, give --runs N instead");
     }
 }

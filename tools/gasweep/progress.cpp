@@ -97,9 +97,12 @@ std::uint64_t progress_line::running_experiments() const {
 }
 
 void progress_line::update() {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - drawn_ < std::chrono::seconds(1)) return;
+    drawn_ = now;
     read_job_log();
     const std::uint64_t in_run = ended_experiments_ + running_experiments();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds = std::chrono::duration<double>(now - start_).count();
     write_if_ready("\r" + text(std::min(total_, done_before_ + in_run), total_, seconds, in_run) + "\033[K");
     shown_ = true;
 }

@@ -22,7 +22,7 @@ public:
     // `done_before`: experiments of the whole sweep done before this run; `total`: all.
     progress_line(std::filesystem::path folder, std::vector<progress_job> jobs, std::uint64_t done_before,
                   std::uint64_t total, std::size_t running);
-    void update();  // redraws the line; skipped while the terminal cannot take it
+    void update();  // redraws the line at most once a second; skipped while the terminal cannot take it
     void clear();   // removes the line (before the final report)
 
     // The text of the line, e.g. "gasweep: 120 of 300 experiments done (40 %), about 2 min left".
@@ -39,7 +39,7 @@ private:
     std::size_t running_, first_unended_ = 0;
     long long log_offset_ = 0;
     std::string partial_line_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), drawn_{};
     bool shown_ = false;
 };
 
