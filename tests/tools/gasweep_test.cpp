@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "garesult/experiments.hpp"
+#include "garesult/results_reader.hpp"
 #include "gasweep/folder.hpp"
 #include "gasweep/grid.hpp"
 #include "gasweep/progress.hpp"
@@ -172,8 +176,9 @@ TEST(GasweepSeeds, JumpAheadIsThatManyOfGademosSteps) {
     const std::uint32_t start = 0x9E3779B9u;
     RANDSEED = start;
     for (std::uint64_t steps = 0; steps <= 70000; ++steps) {
-        if (steps == 0 || steps == 1 || steps == 2 || steps == 255 || steps == 65536 || steps == 70000)
+        if (steps == 0 || steps == 1 || steps == 2 || steps == 255 || steps == 65536 || steps == 70000) {
             ASSERT_EQ(gasweep::jump_ahead(start, steps), RANDSEED) << steps;
+        }
         RANDOM_INT(0);
     }
     EXPECT_EQ(gasweep::jump_ahead(start, std::uint64_t{1} << 32), start) << "the cycle is 2^32 states";
@@ -619,6 +624,257 @@ TEST(GasweepLogs, KeepsEachJobsConsoleOutputOnlyWhenAsked) {
     }
     ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "plain", "K=10", "I=1"})).exit_code(), 0);
     EXPECT_EQ(entries_of(dir.path() / "plain" / "jobs" / "0001"), (std::set<std::string>{"GARESULT.DAT", "seeds.tsv"}));
+}
+
+// ---- seeded sweeps --------------------------------------------------------------------
+
+// The results file of every job, by job name.
+std::map<std::string, std::string> results_of(const fs::path& sweep) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(sweep / "jobs"))
+        all[entry.path().filename().string()] = read_file(entry.path() / "GARESULT.DAT");
+    return all;
+}
+
+TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"--seed", "42", "K=10,20,30", "E=20,40", "I=4"};
+    for (const char* folder : {"one", "many", "other"}) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", folder, "-j", std::string(folder) == "one" ? "1" : "6"});
+        if (std::string(folder) == "other") arguments[1] = "43";
+        ASSERT_EQ(run_child(sweep_in(dir.path(), arguments)).exit_code(), 0) << folder;
+    }
+    const std::map<std::string, std::string> one = results_of(dir.path() / "one");
+    EXPECT_EQ(one.size(), 6u);
+    EXPECT_EQ(results_of(dir.path() / "many"), one);
+    EXPECT_NE(results_of(dir.path() / "other"), one) << "another seed, other experiments";
+
+    // One experiment of the sweep again, by hand: its seed and its values with I=1.
+    const std::vector<std::string> seeds = lines_of(read_file(dir.path() / "one" / "jobs" / "0004" / "seeds.tsv"));
+    const fs::path alone = dir.path() / "alone";
+    fs::create_directory(alone);
+    child_options o = program_in(alone, {"20", "3.14159", "40", "0.9", "0.5", "0.95", "1"});
+    o.environment = {"GADEMO_SEEDS=" + tab_field(seeds[3], 1)};
+    ASSERT_EQ(run_child(o).exit_code(), 0);
+    EXPECT_EQ(read_file(alone / "GARESULT.DAT"), one.at("0004").substr(2 * kPair, kPair)) << "its third experiment";
+}
+
+TEST(GasweepSeeded, RunsManyRunsOfOneSettingThatAreAllDifferent) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const child_result r = run_child(sweep_in(dir.path(), {"-o", "r", "--runs", "300", "--keep-logs", "K=10", "E=20"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.out, "3 of 3 jobs done; their results are in r/jobs; see them with: garesult --summary r\n");
+    std::set<std::string> logs, seeds;
+    for (const char* job : {"0001", "0002", "0003"}) {
+        const std::string log = read_file(dir.path() / "r" / "jobs" / job / "console.log");
+        std::size_t at = 0, count = 0;
+        for (std::size_t next; at != std::string::npos; at = next, ++count) {
+            next = log.find("Maximum # of generations", at + 1);
+            logs.insert(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        }
+        EXPECT_EQ(count, 100u) << job;
+        for (const std::string& line : lines_of(read_file(dir.path() / "r" / "jobs" / job / "seeds.tsv")))
+            seeds.insert(tab_field(line, 1));
+    }
+    EXPECT_EQ(logs.size(), 300u) << "every experiment's console output differs from every other's";
+    EXPECT_EQ(seeds.size(), 301u) << "300 seeds and the header";
+    const child_result summary = run_child(program_in(dir.path(), {"--summary", "--json", "r"}, GARESULT_BINARY));
+    EXPECT_EQ(lines_of(summary.out).size(), 1u) << summary.out;
+    EXPECT_NE(summary.out.find("\"runs\":300,"), std::string::npos) << summary.out;
+}
+
+// Every process whose working folder lies in `dir`: gasweep, parallel and the jobs.
+std::vector<pid_t> processes_in(const fs::path& dir) {
+    std::vector<pid_t> found;
+    const std::string root = fs::canonical(dir).string() + "/";
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (!error && (cwd.string() + "/").rfind(root, 0) == 0) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    // Experiments of some tens of milliseconds each (a negative goal is never reached, so
+    // each runs to its limit), so that the kills land inside jobs.
+    const std::vector<std::string> grid = {"--seed", "2026", "-j", "3", "K=10,20", "G=-1,3.14159", "E=1000", "I=5"};
+    std::vector<std::string> reference = grid;
+    reference.insert(reference.end(), {"-o", "whole"});
+    ASSERT_EQ(run_child(sweep_in(dir.path(), reference)).exit_code(), 0);
+
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
+    std::mt19937 random(std::random_device{}());
+    bool started = false;
+    for (int kill = 0; kill < 4; ++kill) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (started) arguments.insert(arguments.begin(), "--resume");
+        child_process sweep(sweep_in(work, arguments));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
+        for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+        sweep.wait(std::chrono::seconds(20));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
+            for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        started = started || fs::exists(work / "s" / "settings.tsv");
+    }
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
+        const child_result r = run_child(sweep_in(work, arguments));
+        if (r.exit_code() == 0) break;
+        ASSERT_LT(round, 4) << r.err;
+    }
+    EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
+}
+
+TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolder) {
+    const scratch_directory dir;
+    // Real records: three experiments of the setting, and one of another.
+    const fs::path made = dir.path() / "made";
+    fs::create_directory(made);
+    for (const char* values : {"10 3.14159 20 0.9 0.5 0.95 3", "11 3.14159 20 0.9 0.5 0.95 1"}) {
+        child_options o = program_in(made, {values});
+        o.environment = {"GADEMO_SEEDS=1,2,3"};
+        ASSERT_EQ(run_child(o).exit_code(), 0);
+    }
+    const std::string all = read_file(made / "GARESULT.DAT");
+    const std::string own = all.substr(0, 3 * kPair), other = all.substr(3 * kPair);
+    const gasweep::setting setting = {"10", "3.14159", "20", "0.9", "0.5", "0.95", "3"};
+    std::string bad_text = own;
+    bad_text[kPair + 5] = '\x01';  // a byte the reader refuses inside experiment 2
+
+    struct folder_case {
+        const char* why;
+        std::function<void(const fs::path& job)> make;
+        int experiments;
+        bool done;
+    };
+    const std::vector<folder_case> cases = {
+        {"no results file", [](const fs::path&) {}, 0, false},
+        {"all three", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own); }, 3, true},
+        {"a lower-case name, as gademo finds it", [&](const fs::path& j) { write_file(j / "garesult.dat", own); }, 3, true},
+        {"a torn pair at the end", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, 2 * kPair + 81)); }, 2, false},
+        {"a partial record", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, kPair + 40)); }, 1, false},
+        {"another setting's experiment", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, kPair) + other); }, 1, false},
+        {"a character the reader refuses", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", bad_text); }, 1, false},
+        {"more than its experiments", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, kPair)); }, 0, false},
+        {"a second link", [&](const fs::path& j) {
+             write_file(j / "GARESULT.DAT", own);
+             fs::create_hard_link(j / "GARESULT.DAT", j.parent_path().parent_path() / "other-link");
+         }, 0, false},
+        {"a symbolic link to a good file", [&](const fs::path& j) {
+             write_file(j.parent_path().parent_path() / "target", own);
+             fs::create_symlink(j.parent_path().parent_path() / "target", j / "GARESULT.DAT");
+         }, 0, false},
+        {"a FIFO", [&](const fs::path& j) { ::mkfifo((j / "GARESULT.DAT").c_str(), 0600); }, 0, false},
+        {"the job folder a link", [&](const fs::path& j) {
+             const fs::path real = j.parent_path().parent_path() / "real";
+             fs::create_directory(real);
+             write_file(real / "GARESULT.DAT", own);
+             fs::remove(j);
+             fs::create_directory_symlink(real, j);
+         }, 0, false},
+        {"jobs/ a link", [&](const fs::path& j) {
+             const fs::path sweep = j.parent_path().parent_path();
+             write_file(j / "GARESULT.DAT", own);
+             fs::rename(sweep / "jobs", sweep / "elsewhere");
+             fs::create_directory_symlink(sweep / "elsewhere", sweep / "jobs");
+         }, 0, false},
+    };
+    int n = 0;
+    for (const folder_case& c : cases) {
+        const fs::path sweep = dir.path() / ("s" + std::to_string(++n));
+        fs::create_directories(sweep / "jobs" / "0001");
+        c.make(sweep / "jobs" / "0001");
+        const gasweep::job_results r = gasweep::read_job_results(sweep, "0001", setting, true);
+        EXPECT_EQ(r.experiments, c.experiments) << c.why;
+        EXPECT_EQ(gasweep::is_done(r, 3), c.done) << c.why;
+        EXPECT_EQ(r.kept, own.substr(0, static_cast<std::size_t>(r.experiments) * kPair)) << c.why;
+        EXPECT_EQ(r.trouble.empty(), c.done || std::string(c.why) == "no results file") << c.why << ": " << r.trouble;
+    }
+}
+
+TEST(GasweepDone, KnowsTheParameterTextGademoWritesForEachSetting) {
+    const std::vector<gasweep::setting> settings = {
+        {"10", "3.14159", "20", "0.9", "0.5", "0.95", "1"},     {"$A", "-1e3", "+5", ".9", "1", "0.0005", "1"},
+        {"1000", "1e36", "100", "1", "1", "1", "1"}, {"10", "-2e36", "20", "1", "1", "1", "1"},{"7", "abc", "9", "0.12345", "2", "-3", "1"},
+        {"3", "123456789.123456789", "1", "1e-3", ".5", "1.", "1"}};
+    for (const gasweep::setting& s : settings) {
+        const scratch_directory dir;
+        std::vector<std::string> arguments(s.begin(), s.end());
+        child_options o = program_in(dir.path(), arguments);
+        o.environment = {"GADEMO_SEEDS=9"};
+        ASSERT_EQ(run_child(o).exit_code(), 0) << s[1];
+        const garesult::scan_result found = garesult::scan_bytes(read_file(dir.path() / "GARESULT.DAT"));
+        ASSERT_EQ(found.experiments.size(), 1u) << s[1];
+        EXPECT_EQ(gasweep::expected_settings_text(s), std::string(garesult::settings_text(found.experiments[0].parameter_text)))
+            << s[1];
+    }
+}
+
+TEST(GasweepResume, RefusesSettingsChangedSinceTheSweepWasMade) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "s", "K=10,20", "E=20", "I=1"})).exit_code(), 0);
+    const std::string settings = read_file(dir.path() / "s" / "settings.tsv");
+    std::string edited = settings;
+    edited.replace(edited.find("\t20\t"), 4, "\t30\t");
+    write_file(dir.path() / "s" / "settings.tsv", edited);
+    for (const char* mode : {"--resume", "--status"}) {
+        const child_result r = run_child(sweep_in(dir.path(), {mode, "-o", "s"}));
+        EXPECT_EQ(r.exit_code(), 2) << mode;
+        EXPECT_NE(r.err.find("s/sweep.tsv: its check value does not match: settings.tsv or sweep.tsv was changed"),
+                  std::string::npos)
+            << mode << r.err;
+    }
+    write_file(dir.path() / "s" / "settings.tsv", settings);
+    EXPECT_EQ(run_child(sweep_in(dir.path(), {"--status", "-o", "s"})).exit_code(), 0);
+    const child_result other_seed = run_child(sweep_in(dir.path(), {"--resume", "--seed", "1", "-o", "s"}));
+    EXPECT_EQ(other_seed.exit_code(), 2);
+    EXPECT_NE(other_seed.err.find("has the seed"), std::string::npos) << other_seed.err;
+}
+
+TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
+    const scratch_directory dir;
+    // A Slurm sweep of 30 jobs that never ran, but for one whole job and one partial one.
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"--slurm", "--seed", "3", "-o", "s", "K=1:30:1", "E=20", "I=2"})).exit_code(), 0);
+    for (const char* job : {"0001", "0002"}) {
+        const fs::path folder = dir.path() / "s" / "jobs" / job;
+        child_options o = program_in(folder, {std::string(job) == "0001" ? "1" : "2", "3.14159", "20", "0.9", "0.5", "0.95", "2"});
+        const std::vector<std::string> seeds = lines_of(read_file(folder / "seeds.tsv"));
+        o.environment = {"GADEMO_SEEDS=" + tab_field(seeds[1], 1) + "," + tab_field(seeds[2], 1)};
+        ASSERT_EQ(run_child(o).exit_code(), 0);
+    }
+    fs::resize_file(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT", kPair + 100);
+    const child_result r = run_child(sweep_in(dir.path(), {"--status", "-o", "s"}));
+    EXPECT_EQ(r.exit_code(), 1);
+    EXPECT_EQ(r.out, "1 of 30 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 13u) << r.err;
+    EXPECT_EQ(lines[0], "gasweep: job 0002 (K=2 G=3.14159 E=20 M=0.9 C=0.5 T=0.95 I=2) is not done: its results file "
+                        "holds 1 of its 2 experiments (its results file holds bytes that are not whole experiments)");
+    EXPECT_EQ(lines[9].rfind("gasweep: job 0011 ", 0), 0u) << lines[9];
+    EXPECT_EQ(lines[10], "gasweep: and 19 more jobs not done");
+    EXPECT_EQ(lines[11], "gasweep: jobs: 1 done, 1 partial, 28 missing; experiments: 3 of 60 done");
+    EXPECT_EQ(lines[12], "gasweep: write the Slurm array for the jobs that are not done with: gasweep --slurm --resume -o s");
+
+    const child_result dry = run_child(sweep_in(dir.path(), {"--slurm", "--dry-run", "--resume", "-o", "s"}));
+    EXPECT_EQ(dry.exit_code(), 0) << dry.err;
+    EXPECT_EQ(dry.out.rfind("#!/bin/bash\n", 0), 0u);
+    EXPECT_NE(dry.out.find("\n#SBATCH --array=2-30\n"), std::string::npos) << dry.out;
 }
 
 // Where Slurm cannot run, the array script still runs: each task by bash with its
