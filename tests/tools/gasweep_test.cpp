@@ -659,6 +659,22 @@ TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
     o.environment = {"GADEMO_SEEDS=" + tab_field(seeds[3], 1)};
     ASSERT_EQ(run_child(o).exit_code(), 0);
     EXPECT_EQ(read_file(alone / "GARESULT.DAT"), one.at("0004").substr(2 * kPair, kPair)) << "its third experiment";
+
+    // The reader names each run's job, place and seed; two sweeps of one seed are copies.
+    const child_result listed = run_child(program_in(dir.path(), {"--json", "one"}, GARESULT_BINARY));
+    const std::vector<std::string> rows = lines_of(listed.out);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_NE(rows[14].find(",\"job\":\"0004\",\"experiment\":3,\"seed\":" + tab_field(seeds[3], 1) +
+                            ",\"source\":\"one/jobs/0004/GARESULT.DAT\"}"),
+              std::string::npos)
+        << rows[14];
+    EXPECT_EQ(listed.err, "");
+    const child_result both = run_child(program_in(dir.path(), {"--summary", "one", "many"}, GARESULT_BINARY));
+    EXPECT_EQ(lines_of(both.err).size(), 6u) << both.err;
+    EXPECT_NE(both.err.find("garesult: setting \"K:20 G:  3.14159000 E:40 M:0.900 CI:0.500 T:0.950\": 4 runs repeat the "
+                            "seed of another run (copies)\n"),
+              std::string::npos)
+        << both.err;
 }
 
 TEST(GasweepSeeded, RunsManyRunsOfOneSettingThatAreAllDifferent) {
@@ -667,19 +683,29 @@ TEST(GasweepSeeded, RunsManyRunsOfOneSettingThatAreAllDifferent) {
     const child_result r = run_child(sweep_in(dir.path(), {"-o", "r", "--runs", "300", "--keep-logs", "K=10", "E=20"}));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(r.out, "3 of 3 jobs done; their results are in r/jobs; see them with: garesult --summary r\n");
+    // An experiment that reaches the goal in its first generation shows only the limit and
+    // its records, the same for all of them; every other one shows its own progress.
     std::set<std::string> logs, seeds;
+    std::size_t at_once = 0;
     for (const char* job : {"0001", "0002", "0003"}) {
         const std::string log = read_file(dir.path() / "r" / "jobs" / job / "console.log");
         std::size_t at = 0, count = 0;
         for (std::size_t next; at != std::string::npos; at = next, ++count) {
             next = log.find("Maximum # of generations", at + 1);
-            logs.insert(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            const std::string one = log.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            if (one.find("Within") == std::string::npos) {
+                EXPECT_NE(one.find("Achieved goal in generation      1\r\n"), std::string::npos) << one;
+                ++at_once;
+            } else {
+                logs.insert(one);
+            }
         }
         EXPECT_EQ(count, 100u) << job;
         for (const std::string& line : lines_of(read_file(dir.path() / "r" / "jobs" / job / "seeds.tsv")))
             seeds.insert(tab_field(line, 1));
     }
-    EXPECT_EQ(logs.size(), 300u) << "every experiment's console output differs from every other's";
+    EXPECT_EQ(logs.size() + at_once, 300u) << "every experiment's progress differs from every other's";
+    EXPECT_LT(at_once, 15u);
     EXPECT_EQ(seeds.size(), 301u) << "300 seeds and the header";
     const child_result summary = run_child(program_in(dir.path(), {"--summary", "--json", "r"}, GARESULT_BINARY));
     EXPECT_EQ(lines_of(summary.out).size(), 1u) << summary.out;
