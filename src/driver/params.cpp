@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "console/console.hpp"
+#include "driver/clock_record.hpp"
 #include "driver/experiment.hpp"
 #include "driver/seeds.hpp"
 #include "numeric/number_syntax.hpp"
@@ -320,9 +321,12 @@ int run_program(int argc, const char* const* argv) {
         PARAMS_FROM_PROMPTS();
     }
     const int experiments = PARAMS.I;
-    if (seeds_given())
+    if (seeds_given()) {
         if (const std::optional<std::string> problem = seed_count_problem(seeds_in_hand(), experiments))
             return usage_error(*problem);
+    } else {
+        use_clock_record();
+    }
     for (int TJJ = 1; TJJ <= experiments; ++TJJ) DEMO();
     return console::finish();
 }

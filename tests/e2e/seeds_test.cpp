@@ -100,18 +100,6 @@ TEST(Seeds, FewerSeedsThanExperimentsStopBeforeTheFirstExperiment) {
     }
 }
 
-// The console output of each experiment of a run, from its generation-limit line on.
-std::vector<std::string> experiment_slices(const std::string& out) {
-    std::vector<std::string> slices;
-    const std::string start = "Maximum # of generations";
-    for (std::size_t at = out.find(start); at != std::string::npos;) {
-        const std::size_t next = out.find(start, at + 1);
-        slices.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        at = next;
-    }
-    return slices;
-}
-
 TEST(Seeds, EveryExperimentOfARunIsReproducedAloneFromItsSeed) {
     SKIP_IF_BINARY_TRACES();
     const std::vector<std::string> seeds = {"0", "4294967295", "000123456789", "3141592653"};
