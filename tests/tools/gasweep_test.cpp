@@ -942,4 +942,31 @@ TEST(GasweepSlurm, WritesAnArrayScriptWhoseTasksRunEachJobOnce) {
     EXPECT_NE(read_file(dir.path() / "s" / "sweep.sbatch").find("\n#SBATCH --array=2,4\n"), std::string::npos);
 }
 
+// A task of the array runs its job's experiments with their recorded seeds, and one that
+// runs again after a kill keeps the whole experiments and runs only the others.
+TEST(GasweepSlurm, TasksGiveTheBytesOfALocalSweepAndResumeByExperiment) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"--seed", "99", "K=10,20", "E=30", "I=3"};
+    std::vector<std::string> local = grid, slurm = grid;
+    local.insert(local.end(), {"-o", "here"});
+    slurm.insert(slurm.end(), {"--slurm", "-o", "s"});
+    ASSERT_EQ(run_child(sweep_in(dir.path(), local)).exit_code(), 0);
+    ASSERT_EQ(run_child(sweep_in(dir.path(), slurm)).exit_code(), 0);
+    const auto task = [&](const char* id) {
+        child_options o = program_in(dir.path() / "s", {"sweep.sbatch"}, "bash");
+        o.environment = {std::string("SLURM_ARRAY_TASK_ID=") + id, "PATH=" + kBuild + ":/usr/bin:/bin"};
+        return run_child(o);
+    };
+    for (const char* id : {"1", "2"}) ASSERT_EQ(task(id).exit_code(), 0) << id;
+    EXPECT_EQ(results_of(dir.path() / "s"), results_of(dir.path() / "here"));
+
+    const fs::path second = dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT";
+    fs::resize_file(second, kPair + 100);  // killed inside its second experiment
+    ASSERT_EQ(task("2").exit_code(), 0);
+    EXPECT_EQ(results_of(dir.path() / "s"), results_of(dir.path() / "here"));
+    ASSERT_EQ(task("2").exit_code(), 0) << "a task of a done job runs nothing";
+    EXPECT_EQ(results_of(dir.path() / "s"), results_of(dir.path() / "here"));
+}
+
 }  // namespace
