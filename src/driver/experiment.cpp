@@ -8,6 +8,7 @@
 #include "diagnostics/traces.hpp"
 #include "driver/params.hpp"
 #include "driver/results_file.hpp"
+#include "driver/seeds.hpp"
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"
 #include "numeric/number_text.hpp"
@@ -30,7 +31,7 @@ void INITIALIZE(EXPERIMENT_STATE& s) {
     std::string line = "Maximum # of generations = ";
     append_real(line, s.MAX_GENERATIONS, 8, 3);
     console::write_line(line);
-    RESEED_FROM_CLOCK(console::poll_break);
+    SEED_NEXT_EXPERIMENT();
 }
 
 // Members spread over 37 decades with random signs; the draws per member are

@@ -21,6 +21,7 @@
 #include "garesult/plot.hpp"
 #include "garesult/report.hpp"
 #include "garesult/results_reader.hpp"
+#include "garesult/seeds.hpp"
 
 namespace {
 
@@ -48,13 +49,16 @@ public:
         return !options_.summary && !options_.check && !options_.ecdf && options_.response.empty() &&
                options_.report.empty();
     }
-    void start_file(std::size_t index, const std::string& path) {
+    void start_file(std::size_t index, const std::string& path, const garesult::trouble_reporter& report) {
         index_ = index;
         path_ = &path;
+        places_.start_file(path, report);
     }
     void on_experiment(const garesult::experiment& e) override {
+        const garesult::sweep_place place = places_.next();
+        copies_.add(garesult::settings_text(e.parameter_text), place.seed);
         if (options_.check) return;
-        if (listing()) writer_.add(e, *path_);
+        if (listing()) writer_.add(e, *path_, place);
         else summaries_.add(e, index_);
     }
     void on_problem(const garesult::problem& p) override {
@@ -65,6 +69,7 @@ public:
     garesult::experiment_writer& writer() { return writer_; }
     garesult::summary_builder& summaries() { return summaries_; }
     garesult::report_input& report() { return report_; }
+    garesult::copy_finder& copies() { return copies_; }
 
 private:
     const options& options_;
@@ -73,6 +78,8 @@ private:
     garesult::report_input report_;
     std::size_t index_ = 0;
     const std::string* path_ = nullptr;
+    garesult::sweep_places places_;
+    garesult::copy_finder copies_;
 };
 
 garesult::image_kind image_kind_of(const options& o) { return o.svg.empty() ? garesult::image_kind::png : garesult::image_kind::svg; }
@@ -131,7 +138,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
     const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
     std::size_t read = 0;
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
-        r.start_file(i, files[i]);
+        r.start_file(i, files[i], report);
         garesult::record_scanner scanner(r);
         if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
             ++read;
@@ -139,6 +146,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         }
     }
     if (read == 0) return kTrouble;
+    r.copies().report(std::cerr);
     if (!o.check) {
         if (r.listing()) {
             r.writer().finish();

@@ -79,8 +79,9 @@ std::string version_line(const std::filesystem::path& program) {
     return text.substr(0, text.find('\n'));
 }
 
-// The jobs' lines for parallel: the job's name and its seven values, tab-separated, in
-// an unnamed file so that parallel reads them as it needs them.
+// The jobs' lines for parallel: the job's name, its seven values (I the experiments to
+// run) and its seeds, tab-separated, in an unnamed file so that parallel reads them as it
+// needs them.
 int job_list(const run_request& r) {
     int fd = ::open(r.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -90,9 +91,13 @@ int job_list(const run_request& r) {
         ::unlink(name.c_str());
     }
     std::string text;
-    for (const unsigned long long job : r.jobs) {
+    for (std::size_t i = 0; i < r.jobs.size(); ++i) {
+        const unsigned long long job = r.jobs[i];
         text += job_name(job, r.settings.size());
-        for (const std::string& v : r.settings[job - 1]) text += "\t" + v;
+        for (std::size_t p = 0; p < 7; ++p)
+            text += "\t" + (p == kExperimentsIndex && i < r.remaining.size() ? std::to_string(r.remaining[i])
+                                                                            : r.settings[job - 1][p]);
+        if (i < r.seeds.size() && !r.seeds[i].empty()) text += "\t" + r.seeds[i];
         text += "\n";
     }
     std::string_view rest = text;
@@ -296,33 +301,35 @@ bool is_gnu_parallel(const std::filesystem::path& parallel) {
     return version_line(parallel).rfind("GNU parallel", 0) == 0;
 }
 
-std::string job_command(bool distributed, bool keep_logs) {
+std::string job_command(bool distributed, bool keep_logs, bool seeded) {
     const std::string arguments = " {2} {3} {4} {5} {6} {7} {8}";
-    const std::string output = keep_logs ? std::string(" >") + kConsoleLog + " 2>&1" : " >/dev/null";
-    const std::string here = "exec \"$GASWEEP_GADEMO\"" + arguments + output;
+    // A resumed job adds to the log of its earlier experiments.
+    const std::string output = keep_logs ? std::string(" >>") + kConsoleLog + " 2>&1" : " >/dev/null";
+    // The seeds travel in the command itself (parallel passes no environment to other
+    // machines); they are digits and commas, quoted by parallel all the same.
+    const std::string seeds = seeded ? "GADEMO_SEEDS={9} " : "";
+    const std::string here = seeds + "exec \"$GASWEEP_GADEMO\"" + arguments + output;
     if (!distributed) return "cd jobs/{1} && " + here;
     // On other machines the job runs in a folder of its own under parallel's working
     // folder, which --return copies back and --cleanup removes. A job on this machine
     // (':') runs in its folder here, and removes the empty working folder that parallel
     // made for it, as exec leaves parallel no chance to.
     return "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && rmdir -- \"$OLDPWD\" && " + here +
-           "; else mkdir -p jobs/{1} && cd jobs/{1} && exec gademo" + arguments + output + "; fi";
+           "; else mkdir -p jobs/{1} && cd jobs/{1} && " + seeds + "exec gademo" + arguments + output + "; fi";
 }
 
 std::vector<std::string> parallel_arguments(const run_request& r) {
-    // Job starts at least a hundredth of a second apart. parallel starts the next job
-    // as soon as 8 ms less than the delay have passed (as measured: --delay 0.01 gives
-    // gaps of 4 to 7 ms), so the delay asked for is 10 + 8 ms.
-    std::vector<std::string> a = {"--colsep", "\\t", "--joblog", kJobLog, "--delay", "0.018"};
+    // Every experiment has its own seed, so the jobs start without a pause between them.
+    std::vector<std::string> a = {"--colsep", "\\t", "--joblog", kJobLog};
     if (r.slots) a.insert(a.end(), {"--jobs", std::to_string(*r.slots)});
-    if (r.progress_bar) a.push_back("--bar");
     const bool distributed = r.sshloginfile.has_value();
     if (distributed) {
         a.insert(a.end(), {"--sshloginfile", std::filesystem::absolute(*r.sshloginfile).string(), "--workdir", "...",
                            "--return", std::string("jobs/{1}/") + RESULTS_CREATED_NAME, "--cleanup"});
         if (r.keep_logs) a.insert(a.end(), {"--return", std::string("jobs/{1}/") + kConsoleLog});
     }
-    a.push_back(job_command(distributed, r.keep_logs));
+    const bool seeded = std::any_of(r.seeds.begin(), r.seeds.end(), [](const std::string& s) { return !s.empty(); });
+    a.push_back(job_command(distributed, r.keep_logs, seeded));
     return a;
 }
 
@@ -391,6 +398,7 @@ run_outcome run_jobs(const run_request& r) {
             }
         }
         siginfo_t info{};
+        if (r.on_tick) r.on_tick();
         const int s = take_signal(timespec{0, 100'000'000}, info);
         if (s == 0) continue;
         outcome.interrupted_by = s;

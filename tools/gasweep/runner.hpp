@@ -1,8 +1,8 @@
 #pragma once
 // Hands the jobs to GNU parallel and reads back how each one ended. gasweep itself does
-// not schedule, retry or distribute: parallel starts the jobs (at least a hundredth of
-// a second apart, so that no two read the same clock) and keeps its job log.
+// not schedule, retry or distribute: parallel starts the jobs and keeps its job log.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +36,12 @@ struct run_request {
     std::vector<setting> settings;           // of the whole sweep
     std::optional<int> slots;                // -j
     std::optional<std::filesystem::path> sshloginfile;
+    // Per entry of `jobs`: the experiments to run (the job's I less those it keeps), and
+    // their seeds for GADEMO_SEEDS, comma-separated (all empty: gademo seeds from the clock).
+    std::vector<int> remaining;
+    std::vector<std::string> seeds;
     bool keep_logs = false;
-    bool progress_bar = false;
+    std::function<void()> on_tick;           // about once a second while the jobs run
     std::filesystem::path parallel;
     std::filesystem::path gademo;            // for the jobs on this machine
 };
@@ -57,7 +61,7 @@ struct run_outcome {
 
 // The command line that parallel runs for each job, its values filled in by parallel,
 // which quotes them for the shell.
-std::string job_command(bool distributed, bool keep_logs);
+std::string job_command(bool distributed, bool keep_logs, bool seeded = false);
 // parallel's arguments (after the program name).
 std::vector<std::string> parallel_arguments(const run_request& r);
 
