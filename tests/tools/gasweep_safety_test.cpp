@@ -304,7 +304,8 @@ TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
         int signal;
         bool to_group;
     };
-    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGTERM, true}, Case{SIGINT, true}})
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGQUIT, false}, Case{SIGTERM, true},
+                         Case{SIGINT, true}})
         for (const std::size_t started : {0u, 1u, 3u, 7u}) {
             const scratch_directory dir;
             const std::string fake = fake_gademo(dir, kWaitingJob);
