@@ -246,7 +246,10 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, std:
             replace_file(dir / kSettingsFile, text);
         } catch (...) {
             ::unlink((dir / kSweepFile).c_str());
-            if (made_folder) ::rmdir(dir.c_str());
+            if (made_folder) {
+                ::unlink((dir / kJobLog).c_str());
+                ::rmdir(dir.c_str());
+            }
             throw;
         }
         resumable = true;
@@ -364,7 +367,7 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
     if (!outcome && done < settings.size()) print_status(settings, results);
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
-              << shown(fs::path(o.out) / kJobsFolder) << "; see them with: garesult --summary "
+              << shell_path((fs::path(o.out) / kJobsFolder).string()) << "; see them with: garesult --summary "
               << shell_path(o.out) << '\n';
     if (done < settings.size()) std::cerr << "gasweep: " << resume_hint(o) << '\n';
     if (outcome && outcome->interrupted_by != 0) return 128 + outcome->interrupted_by;
