@@ -885,6 +885,14 @@ TEST(GasweepResume, RefusesSettingsChangedSinceTheSweepWasMade) {
     const child_result other_seed = run_child(sweep_in(dir.path(), {"--resume", "--seed", "1", "-o", "s"}));
     EXPECT_EQ(other_seed.exit_code(), 2);
     EXPECT_NE(other_seed.err.find("has the seed"), std::string::npos) << other_seed.err;
+
+    // A sweep of an earlier gasweep, without sweep.tsv, resumes with seeds from the clock.
+    fs::remove(dir.path() / "s" / "sweep.tsv");
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
+    const child_result old = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(old.exit_code(), 0) << old.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "s" / "jobs" / "0002" / "seeds.tsv"));
+    EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT").size(), kPair);
 }
 
 TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
