@@ -40,9 +40,9 @@ const std::string kBuild = fs::path(GADEMO_BINARY).parent_path().string();
 
 // gasweep in the directory; GNU parallel keeps its files in a scratch home of its own.
 child_options sweep_in(const fs::path& dir, std::vector<std::string> arguments,
-                       std::vector<std::string> environment = {}) {
+                       std::vector<std::string> environment = {}, std::string binary = GASWEEP_BINARY) {
     static const scratch_directory parallel_home;
-    child_options o = program_in(dir, std::move(arguments), GASWEEP_BINARY);
+    child_options o = program_in(dir, std::move(arguments), std::move(binary));
     o.environment = std::move(environment);
     o.environment.push_back("PARALLEL_HOME=" + parallel_home.path().string());
     return o;
@@ -273,6 +273,19 @@ TEST(GasweepProgress, SaysExperimentsDoneAndTheTimeLeft) {
     EXPECT_EQ(gasweep::duration_text(59.4), "59 s");
     EXPECT_EQ(gasweep::duration_text(150), "3 min");
     EXPECT_EQ(gasweep::duration_text(7500), "2 h 05 min");
+}
+
+TEST(GasweepProgress, DrawsItsLineOnATerminalAndClearsIt) {
+    REQUIRE_PARALLEL();
+    if (!gasweep::find_program("script")) GTEST_SKIP() << "script (Debian package bsdutils) is not installed";
+    const scratch_directory dir;
+    // script(1) gives gasweep a pseudo-terminal and copies what it shows.
+    const child_result r = run_child(sweep_in(
+        dir.path(), {"-qec", std::string(GASWEEP_BINARY) + " -o s -j 2 --runs 20 K=10 G=-1 E=300", "/dev/null"}, {},
+        "script"));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_NE(r.out.find("\rgasweep: 0 of 20 experiments done (0 %)\x1B[K"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\x1B[K1 of 1 jobs done"), std::string::npos) << "the line is cleared first\n" << r.out;
 }
 
 // ---- the command line -------------------------------------------------------------
@@ -683,6 +696,7 @@ TEST(GasweepSeeded, RunsManyRunsOfOneSettingThatAreAllDifferent) {
     const child_result r = run_child(sweep_in(dir.path(), {"-o", "r", "--runs", "300", "--keep-logs", "K=10", "E=20"}));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(r.out, "3 of 3 jobs done; their results are in r/jobs; see them with: garesult --summary r\n");
+    EXPECT_EQ(r.err.find("experiments done"), std::string::npos) << "no progress line off a terminal";
     // An experiment that reaches the goal in its first generation shows only the limit and
     // its records, the same for all of them; every other one shows its own progress.
     std::set<std::string> logs, seeds;
@@ -871,6 +885,14 @@ TEST(GasweepResume, RefusesSettingsChangedSinceTheSweepWasMade) {
     const child_result other_seed = run_child(sweep_in(dir.path(), {"--resume", "--seed", "1", "-o", "s"}));
     EXPECT_EQ(other_seed.exit_code(), 2);
     EXPECT_NE(other_seed.err.find("has the seed"), std::string::npos) << other_seed.err;
+
+    // A sweep of an earlier gasweep, without sweep.tsv, resumes with seeds from the clock.
+    fs::remove(dir.path() / "s" / "sweep.tsv");
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
+    const child_result old = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(old.exit_code(), 0) << old.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "s" / "jobs" / "0002" / "seeds.tsv"));
+    EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT").size(), kPair);
 }
 
 TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {

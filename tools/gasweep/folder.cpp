@@ -129,6 +129,24 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot create", path);
+    try {
+        write_all(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+        fail("cannot write", path);
+    }
+}
+
 namespace {
 
 constexpr std::size_t kPair = 2 * RECORD_SIZE;
@@ -326,7 +344,7 @@ void keep_experiments(const std::filesystem::path& folder, std::string_view kept
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path().filename() != kConsoleLog) fs::remove_all(entry.path());
-    replace_file(folder / RESULTS_CREATED_NAME, kept);
+    write_new_file(folder / RESULTS_CREATED_NAME, kept);
 }
 
 folder_lock::folder_lock(const std::filesystem::path& folder) {

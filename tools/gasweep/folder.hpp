@@ -31,6 +31,11 @@ std::vector<setting> parse_settings(std::string_view text);
 // the same folder, synced, then renamed over it. Throws std::system_error.
 void replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates the file new with the bytes, never through a link, without waiting for the
+// disk: for what can be made again (a job's seeds, the experiments it keeps). Throws
+// std::system_error, also when the name is taken.
+void write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
 // What a job's folder holds of its results.
 struct job_results {
     // Whole experiments (parameter and outcome record) from the start of the results

@@ -267,7 +267,7 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, std:
         j.kept = r.experiments;
         keep_experiments(folder, r.kept);
         if (record)
-            replace_file(folder / kSeedsFile,
+            write_new_file(folder / kSeedsFile,
                          seeds_text(seeds_of(*record, first[j.job - 1], static_cast<std::uint64_t>(experiments_of(settings[j.job - 1])))));
     }
     if (const int s = stop_requested()) throw stopped_while_starting{s};
