@@ -366,14 +366,20 @@ TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
 
 TEST(GasweepSignals, ASignalIgnoredAtTheStartStaysIgnoredForTheWholeSweep) {
     REQUIRE_PARALLEL();
-    for (const int ignored : {SIGHUP, SIGINT, SIGTERM}) {
+    // SIGHUP under nohup itself, and each of the three ignored by the parent.
+    for (const auto& [ignored, nohup] : {std::pair{SIGHUP, true}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, false}}) {
         const scratch_directory dir;
         const std::string fake = fake_gademo(dir, kWaitingJob);
         // Two jobs at once of four: a parallel that heard the signal would not start the rest.
-        child_options o = sweep_in(dir.path(), {"-o", "s", "-j", "2", "I=1", "K=1:4:1"}, {"GASWEEP_GADEMO=" + fake});
-        o.before_exec = [ignored] {
+        const std::vector<std::string> arguments = {"-o", "s", "-j", "2", "I=1", "K=1:4:1"};
+        child_options o = sweep_in(dir.path(), arguments, {"GASWEEP_GADEMO=" + fake});
+        if (nohup) {
+            o.binary = "nohup";
+            o.arguments.insert(o.arguments.begin(), GASWEEP_BINARY);
+        }
+        o.before_exec = [ignored, nohup] {
             ::setpgid(0, 0);
-            ::signal(ignored, SIG_IGN);  // as nohup does for SIGHUP
+            if (!nohup) ::signal(ignored, SIG_IGN);
         };
         child_process sweep(o);
         ASSERT_TRUE(wait_until([&] { return job_pids(dir.path() / "s").size() >= 2; }));
