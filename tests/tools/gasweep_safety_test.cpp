@@ -296,6 +296,19 @@ TEST(GasweepStart, RefusesWhatParallelCouldNotPassOrASweepCouldNotHold) {
     EXPECT_NE(r.err.find("G value of 40000 bytes is longer than a job's command line can pass"), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "s"));
+    // Four values that parallel would quote beyond its limit, and the longest that pass.
+    const std::string quotes(820, '\'');
+    r = run_child(sweep_in(dir.path(), {"--dry-run", "-o", "s", "I=1", "G=" + quotes, "M=" + quotes, "C=" + quotes,
+                                        "T=" + quotes}));
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_NE(r.err.find("G value of 820 bytes is longer"), std::string::npos) << r.err;
+    const std::string fit = std::string(819, '\'') + ".";
+    const std::string fake = fake_gademo(dir, "printf %s \"$2\" > ../../G\n");
+    r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1", "G=" + fit, "M=" + fit, "C=" + fit, "T=" + fit},
+                           {"GASWEEP_GADEMO=" + fake}));
+    EXPECT_EQ(r.err.find("Command line too long"), std::string::npos) << "nothing parallel refuses passes the check";
+    EXPECT_EQ(read_file(dir.path() / "s/G"), fit) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
+    fs::remove_all(dir.path() / "s");
 
     // A settings.tsv edited to hold such a value, or more jobs than a sweep may have.
     const fs::path s = dir.path() / "s";

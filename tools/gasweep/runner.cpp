@@ -255,10 +255,11 @@ int stop_requested() {
 void check_value_lengths(const std::vector<setting>& settings) {
     for (const setting& s : settings)
         for (std::size_t p = 0; p < s.size(); ++p)
-            if (s[p].size() > kLongestValue)
+            // parallel quotes a ' in five bytes, any other byte in one.
+            if (s[p].size() + 4 * static_cast<std::size_t>(std::count(s[p].begin(), s[p].end(), '\'')) > kLongestValue)
                 throw usage_error(std::string(1, kParameterNames[p]) + " value of " + std::to_string(s[p].size()) +
                                   " bytes is longer than a job's command line can pass (at most " +
-                                  std::to_string(kLongestValue) + " bytes)");
+                                  std::to_string(kLongestValue) + " bytes, a ' counting as 5)");
 }
 
 std::optional<std::filesystem::path> find_program(const std::string& name) {

@@ -25,8 +25,9 @@ std::filesystem::path gnu_parallel();
 bool is_gnu_parallel(const std::filesystem::path& parallel);
 
 // Throws usage_error when a value is too long for the command line that parallel builds
-// for a job (it refuses lines above about 128 KiB; one value may take at most kLongestValue
-// bytes, which leaves room for the quoting of all seven).
+// for a job. parallel refuses lines above about 62 KiB (less with a large environment),
+// counting a ' as the five bytes of its quoted form: a value may take kLongestValue bytes
+// so counted, which leaves room for all seven and the command.
 inline constexpr std::size_t kLongestValue = 4096;
 void check_value_lengths(const std::vector<setting>& settings);
 
