@@ -36,7 +36,7 @@ struct held_signals {
     sigset_t stops;              // the stop signals and SIGCHLD, blocked while held
     sigset_t before;             // the mask gasweep started with
     std::vector<int> ignored;    // stop signals ignored when gasweep started
-    struct sigaction file_size {}, pipe {};  // as they were, for parallel
+    struct sigaction file_size {};  // as it was, for parallel
 };
 held_signals held;
 
@@ -243,7 +243,6 @@ void hold_stop_signals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &held.file_size);
-    ::sigaction(SIGPIPE, &ignore, &held.pipe);
 }
 
 int stop_requested() {
@@ -373,7 +372,6 @@ run_outcome run_jobs(const run_request& r) {
         ::setpgid(0, 0);
         ::signal(SIGTTOU, SIG_IGN);
         ::sigaction(SIGXFSZ, &held.file_size, nullptr);
-        ::sigaction(SIGPIPE, &held.pipe, nullptr);
         ::sigprocmask(SIG_SETMASK, &held.before, nullptr);
         if (::chdir(r.folder.c_str()) != 0 || ::dup2(input, 0) < 0) ::_exit(127);
         ::execve(r.parallel.c_str(), argv.data(), envp.data());
