@@ -205,6 +205,11 @@ TEST(GasweepStart, AFailedStartLeavesNothingOrAFolderThatResumeCompletes) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "s"));
+    // What an earlier start killed before settings.tsv left, an empty jobs folder, is taken.
+    fs::create_directories(dir.path() / "s" / "jobs");
+    r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1"}));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    fs::remove_all(dir.path() / "s");
 
     // Too few descriptors for parallel: said so; the folder made is resumed.
     o = sweep_in(dir.path(), {"-o", "s", "I=1", "K=1,2"});

@@ -368,7 +368,7 @@ run_outcome run_jobs(const run_request& r) {
         // Out of gasweep's process group, so that a break or a hangup from the terminal,
         // or a signal to gasweep's group, reaches gasweep alone, which passes on only the
         // signals that were not ignored. A terminal that stops background writers would
-        // stop parallel's progress bar: SIGTTOU is ignored.
+        // stop parallel at its first message there: SIGTTOU is ignored.
         ::setpgid(0, 0);
         ::signal(SIGTTOU, SIG_IGN);
         ::sigaction(SIGXFSZ, &held.file_size, nullptr);
