@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -220,6 +221,45 @@ TEST(GasweepStart, AFailedStartLeavesNothingOrAFolderThatResumeCompletes) {
     EXPECT_EQ(fs::file_size(dir.path() / "s/jobs/0002/GARESULT.DAT"), kPair);
 }
 
+// A small file system of its own (tmpfs; needs the right to mount), unmounted at the end.
+class small_file_system {
+public:
+    explicit small_file_system(const fs::path& where, const std::string& size)
+        : where_(where), mounted_(::mount("tmpfs", where.c_str(), "tmpfs", 0, size.c_str()) == 0) {}
+    ~small_file_system() {
+        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    void resize(const std::string& size) const {
+        ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT, size.c_str());
+    }
+
+private:
+    fs::path where_;
+    bool mounted_;
+};
+
+TEST(GasweepStart, AFullFileSystemLeavesNothingOrAFolderThatResumeCompletes) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const small_file_system full(dir.path(), "size=8k,nr_inodes=60");
+    if (!full.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root outside a locked-down container)";
+    // settings.tsv of 500 jobs does not fit: nothing is left.
+    child_result r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1", "K=1:500:1"}));
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "s"));
+    // 50 job folders do not fit: the folder is kept, and resumed once there is room.
+    r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1", "K=1:50:1"}));
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_NE(r.err.find("no job started; once the cause is gone, run again with --resume -o s"), std::string::npos)
+        << r.err;
+    full.resize("size=1m,nr_inodes=1000");
+    r = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_NE(r.out.find("50 of 50 jobs done"), std::string::npos) << r.out;
+}
+
 TEST(GasweepStart, AnInterruptDuringABigStartLeavesAFolderThatResumeTakes) {
     REQUIRE_PARALLEL();
     // Stopped at different points of making 20000 job folders: at once, as settings.tsv
@@ -304,7 +344,8 @@ TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
         int signal;
         bool to_group;
     };
-    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGTERM, true}, Case{SIGINT, true}})
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGQUIT, false}, Case{SIGTERM, true},
+                         Case{SIGINT, true}})
         for (const std::size_t started : {0u, 1u, 3u, 7u}) {
             const scratch_directory dir;
             const std::string fake = fake_gademo(dir, kWaitingJob);

@@ -402,7 +402,8 @@ run_outcome run_jobs(const run_request& r) {
         const int s = take_signal(timespec{0, 100'000'000}, info);
         if (s == 0) continue;
         outcome.interrupted_by = s;
-        if (!parallel_ended) ::kill(pid, s);
+        // parallel has no handler of SIGQUIT, which would end it without stopping its jobs.
+        if (!parallel_ended) ::kill(pid, s == SIGQUIT ? SIGTERM : s);
     }
     outcome.parallel_status = status;
     read_job_log(r.folder / kJobLog, outcome.ends);
