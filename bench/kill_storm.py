@@ -26,22 +26,26 @@ RECORD = 81
 PAIR = 2 * RECORD
 ARGS = ["1000", "3.14", "1", "0.9", "0.5", "0.95", "100"]
 SEEDS = " ".join(str(n) for n in range(1, 101))
+STATES = ["whole", "part of a parameter record", "torn in the outcome", "lone parameter record", "other"]
 
 
 def tail_state(path):
-    """'whole', 'partial' (a part of a record at the end) or 'torn' (a lone parameter record)."""
+    """How the file ends: 'whole' pairs; after them 'part of a parameter record'; or a torn
+    pair, its parameter record whole and its outcome record cut ('torn in the outcome') or
+    missing ('lone parameter record'); 'other' for an odd count ending otherwise."""
     try:
         size = os.stat(path).st_size
     except FileNotFoundError:
         return "whole"
-    if size % RECORD != 0:
-        return "partial"
-    if (size // RECORD) % 2 == 0:
-        return "whole"
+    whole = size // RECORD
+    if whole % 2 == 0:
+        return "whole" if size % RECORD == 0 else "part of a parameter record"
     with open(path, "rb") as f:
-        f.seek(size - RECORD)
+        f.seek((whole - 1) * RECORD)
         last = f.read(RECORD)
-    return "torn" if last[1:3] == b"K:" else "odd"
+    if last[1:3] != b"K:":
+        return "other"
+    return "lone parameter record" if size % RECORD == 0 else "torn in the outcome"
 
 
 class Worker(threading.Thread):
@@ -50,7 +54,7 @@ class Worker(threading.Thread):
         self.gademo, self.folder, self.kills = gademo, folder, kills
         self.max_delay = max_delay_us / 1e6
         self.random = random.Random(seed)
-        self.counts = {"killed": 0, "ended": 0, "whole": 0, "partial": 0, "torn": 0, "odd": 0}
+        self.counts = {k: 0 for k in ["killed", "ended"] + STATES}
 
     def run(self):
         env = dict(os.environ, GADEMO_SEEDS=SEEDS)
@@ -105,8 +109,7 @@ def main():
 
     print("%d SIGKILLs in %.0f s (%d workers): %d ended a run, %d came after its end" %
           (options.kills, seconds, options.workers, totals["killed"], totals["ended"]))
-    print("file end after a kill: %d whole pairs, %d part of a record, %d torn pair (lone parameter record), "
-          "%d other odd count" % (totals["whole"], totals["partial"], totals["torn"], totals["odd"]))
+    print("file end after a kill: " + ", ".join("%s %d" % (state, totals[state]) for state in STATES))
     print("after one more experiment: %s; %d pairs in all; garesult --check exit %d" %
           (", ".join(sorted(set(after))), pairs, check.returncode))
     if check.stderr:

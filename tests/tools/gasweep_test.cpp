@@ -759,13 +759,33 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
         arguments.insert(arguments.end(), {"-o", "s"});
         if (started) arguments.insert(arguments.begin(), "--resume");
         child_process sweep(sweep_in(work, arguments));
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
+        if (kill == 0) {
+            // The first kill lands inside a job, between two of its experiments or in one.
+            const auto partial = [&] {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(work / "s" / "jobs", error)) {
+                    const std::uintmax_t size = fs::file_size(entry.path() / "GARESULT.DAT", error);
+                    if (!error && size >= kPair && size < 4 * kPair) return true;  // far from done
+                }
+                return false;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!partial() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
+        }
         for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
         sweep.wait(std::chrono::seconds(20));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
             for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (kill == 0) {
+            const child_result dry = run_child(sweep_in(work, {"--resume", "--dry-run", "-o", "s"}));
+            bool kept = false;
+            for (const std::string& line : lines_of(dry.out)) kept = kept || (line.starts_with("jobs/") && !line.ends_with(" 5"));
+            EXPECT_TRUE(kept) << "a job keeps some of its experiments\n" << dry.out;
         }
         started = started || fs::exists(work / "s" / "settings.tsv");
     }

@@ -138,7 +138,8 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
     const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
     std::size_t read = 0;
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
-        r.start_file(i, files[i], report);
+        // A seeds.tsv that cannot be used only leaves the seeds unknown.
+        r.start_file(i, files[i], [](const std::string& path, const std::string& message) { say(path, message); });
         garesult::record_scanner scanner(r);
         if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
             ++read;

@@ -176,9 +176,9 @@ std::string seed_list(const std::optional<sweep_record>& record, const std::vect
                       unsigned long long job, int from) {
     if (!record) return "";
     std::string list;
-    const std::uint64_t end = first[job];
-    for (std::uint64_t x = first[job - 1] + static_cast<std::uint64_t>(from); x < end; ++x)
-        list += (list.empty() ? "" : ",") + std::to_string(experiment_seed(record->base, record->experiments, x));
+    const std::uint64_t start = first[job - 1] + static_cast<std::uint64_t>(from);
+    for (const std::uint32_t seed : seeds_of(*record, start, first[job] - start))
+        list += (list.empty() ? "" : ",") + std::to_string(seed);
     return list;
 }
 
