@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -410,40 +411,95 @@ TEST(GasweepSignals, ASignalIgnoredAtTheStartStaysIgnoredForTheWholeSweep) {
     }
 }
 
-TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
-    REQUIRE_PARALLEL();
-    for (const std::size_t started : {1u, 5u}) {
-        const scratch_directory dir;
-        const std::string fake = fake_gademo(dir, kWaitingJob);
+// gasweep on a pseudo-terminal of its own (its controlling terminal), read all along so
+// that no write to it waits.
+class on_terminal {
+public:
+    on_terminal(const scratch_directory& dir, const std::string& gademo) {
         static const scratch_directory parallel_home;
-        int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
             if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-            ::setenv("GASWEEP_GADEMO", fake.c_str(), 1);
+            ::setenv("GASWEEP_GADEMO", gademo.c_str(), 1);
             ::setenv("PARALLEL_HOME", parallel_home.path().c_str(), 1);
             ::execl(GASWEEP_BINARY, "gasweep", "-o", "s", "-j", "8", "I=1", "K=1:40:1", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The terminal is read all along, so that no write to it waits.
-        std::string screen;
-        std::thread reader([&] {
+        reader_ = std::thread([this] {
             char buffer[4096];
-            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-                if (n > 0) screen.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+                if (n > 0) screen_.append(buffer, static_cast<std::size_t>(n));
         });
-        const bool ready = wait_until([&] { return job_pids(dir.path() / "s").size() >= started; });
-        ASSERT_EQ(::write(master, "\x03", 1), 1);  // Ctrl-C
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ~on_terminal() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait();
         }
-        ::close(master);  // ends the reader
-        reader.join();
+    }
+    pid_t pid() const { return pid_; }
+    void type(const char* keys) const { ASSERT_EQ(::write(master_, keys, std::strlen(keys)), ssize_t(std::strlen(keys))); }
+    // The wait status, once the terminal is closed and read to its end.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        ::close(master_);
+        reader_.join();
+        return status;
+    }
+    const std::string& screen() const { return screen_; }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool reaped_ = false;
+    std::thread reader_;
+    std::string screen_;
+};
+
+// The state letter of a process in /proc (R, S, T for stopped, ...).
+char state_of(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 ? stat[close + 2] : '?';
+}
+
+TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
+    REQUIRE_PARALLEL();
+    for (const std::size_t started : {1u, 5u}) {
+        const scratch_directory dir;
+        on_terminal sweep(dir, fake_gademo(dir, kWaitingJob));
+        ASSERT_GT(sweep.pid(), 0);
+        const bool ready = wait_until([&] { return job_pids(dir.path() / "s").size() >= started; });
+        sweep.type("\x03");  // Ctrl-C
+        const int status = sweep.wait();
         EXPECT_TRUE(ready);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << screen;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << sweep.screen();
         expect_nothing_left(dir, "Ctrl-C after " + std::to_string(started) + " jobs");
     }
+}
+
+TEST(GasweepSignals, ASuspendTypedAtTheTerminalSuspendsTheJobsUntilContinued) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    on_terminal sweep(dir, fake_gademo(dir, kWaitingJob));
+    ASSERT_GT(sweep.pid(), 0);
+    ASSERT_TRUE(wait_until([&] { return job_pids(dir.path() / "s").size() >= 8; }));
+    sweep.type("\x1a");  // Ctrl-Z
+    const auto all_stopped = [&] {
+        if (state_of(sweep.pid()) != 'T') return false;
+        for (const pid_t job : job_pids(dir.path() / "s"))
+            if (running(job) && state_of(job) != 'T') return false;
+        return true;
+    };
+    EXPECT_TRUE(wait_until(all_stopped, std::chrono::seconds(10))) << "gasweep and its jobs are suspended";
+    ::kill(sweep.pid(), SIGCONT);  // as fg does
+    write_file(dir.path() / "s" / "go", "");
+    const int status = sweep.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << sweep.screen();
+    EXPECT_EQ(fs::file_size(dir.path() / "s/jobs/0040/GARESULT.DAT"), kPair);
 }
 
 // ---- the commands it prints -------------------------------------------------------

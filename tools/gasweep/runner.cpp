@@ -154,9 +154,9 @@ void read_job_log(const std::filesystem::path& path, std::vector<job_end>& ends)
 }
 
 // Takes a pending stop signal (waiting at most `wait`), 0 when none; SIGCHLD only wakes.
-int take_signal(const timespec& wait, siginfo_t& info) {
+int take_signal(const timespec& wait, siginfo_t& info, const sigset_t& from = held.stops) {
     for (;;) {
-        const int s = ::sigtimedwait(&held.stops, &info, &wait);
+        const int s = ::sigtimedwait(&from, &info, &wait);
         if (s <= 0 || s == SIGCHLD) return 0;
         if (!was_ignored(s)) return s;
     }
@@ -358,6 +358,17 @@ run_outcome run_jobs(const run_request& r) {
     }
     // Processes that parallel leaves behind become gasweep's children, not init's.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // A suspend from the terminal (Ctrl-Z) reaches gasweep alone too: taken while the
+    // jobs run, and passed on, unless it was ignored.
+    struct sigaction suspend_action {};
+    ::sigaction(SIGTSTP, nullptr, &suspend_action);
+    sigset_t taken = held.stops, suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    if (suspend_action.sa_handler != SIG_IGN) {
+        sigaddset(&taken, SIGTSTP);
+        ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -398,12 +409,21 @@ run_outcome run_jobs(const run_request& r) {
         }
         siginfo_t info{};
         if (r.on_tick) r.on_tick();
-        const int s = take_signal(timespec{0, 100'000'000}, info);
+        const int s = take_signal(timespec{0, 100'000'000}, info, taken);
         if (s == 0) continue;
+        if (s == SIGTSTP) {
+            // parallel suspends its jobs and itself; gasweep stops until continued, then
+            // continues parallel, which continues the jobs.
+            if (!parallel_ended) ::kill(pid, SIGTSTP);
+            ::kill(::getpid(), SIGSTOP);
+            if (!parallel_ended) ::kill(pid, SIGCONT);
+            continue;
+        }
         outcome.interrupted_by = s;
         // parallel has no handler of SIGQUIT, which would end it without stopping its jobs.
         if (!parallel_ended) ::kill(pid, s == SIGQUIT ? SIGTERM : s);
     }
+    if (!sigismember(&held.before, SIGTSTP)) ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     outcome.parallel_status = status;
     read_job_log(r.folder / kJobLog, outcome.ends);
     return outcome;
