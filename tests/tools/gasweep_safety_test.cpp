@@ -79,11 +79,17 @@ std::vector<pid_t> job_pids(const fs::path& sweep) {
     return pids;
 }
 
-// Alive and not a zombie left to a parent that does not reap it.
-bool running(pid_t pid) {
+// The state letter of a process in /proc (R, S, T for stopped, ...).
+char state_of(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+    return close != std::string::npos && stat.size() > close + 2 ? stat[close + 2] : '?';
+}
+
+// Alive and not a zombie left to a parent that does not reap it.
+bool running(pid_t pid) {
+    const char state = state_of(pid);
+    return state != '?' && state != 'Z';
 }
 
 // No process holds the sweep folder's lock (gasweep's jobs inherit it).
@@ -459,11 +465,27 @@ private:
     std::string screen_;
 };
 
-// The state letter of a process in /proc (R, S, T for stopped, ...).
-char state_of(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && stat.size() > close + 2 ? stat[close + 2] : '?';
+// The state letters of a process and of all its descendants.
+std::string states_of_tree(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // (process, parent)
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] < '1' || name[0] > '9') continue;
+        const std::string stat = read_file(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.size() < close + 5) continue;
+        parents.emplace_back(std::stoi(name), std::atoi(stat.c_str() + close + 4));
+    }
+    std::string states;
+    std::vector<pid_t> todo = {root};
+    while (!todo.empty()) {
+        const pid_t p = todo.back();
+        todo.pop_back();
+        states += state_of(p);
+        for (const auto& [child, parent] : parents)
+            if (parent == p) todo.push_back(child);
+    }
+    return states;
 }
 
 TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
@@ -488,13 +510,22 @@ TEST(GasweepSignals, ASuspendTypedAtTheTerminalSuspendsTheJobsUntilContinued) {
     ASSERT_GT(sweep.pid(), 0);
     ASSERT_TRUE(wait_until([&] { return job_pids(dir.path() / "s").size() >= 8; }));
     sweep.type("\x1a");  // Ctrl-Z
+    // A job is suspended when its processes are stopped or wait for one that is (its
+    // shell may wait for a stopped child in any kind of sleep).
     const auto all_stopped = [&] {
         if (state_of(sweep.pid()) != 'T') return false;
-        for (const pid_t job : job_pids(dir.path() / "s"))
-            if (running(job) && state_of(job) != 'T') return false;
+        for (const pid_t job : job_pids(dir.path() / "s")) {
+            const std::string states = states_of_tree(job);
+            if (states.find('T') == std::string::npos || states.find('R') != std::string::npos) return false;
+        }
         return true;
     };
-    EXPECT_TRUE(wait_until(all_stopped, std::chrono::seconds(10))) << "gasweep and its jobs are suspended";
+    std::string states;
+    if (!wait_until(all_stopped, std::chrono::seconds(10))) {
+        states = std::string("gasweep ") + state_of(sweep.pid());
+        for (const pid_t job : job_pids(dir.path() / "s")) states += ", " + states_of_tree(job);
+    }
+    EXPECT_EQ(states, "") << "gasweep and its jobs are suspended";
     ::kill(sweep.pid(), SIGCONT);  // as fg does
     write_file(dir.path() / "s" / "go", "");
     const int status = sweep.wait();
