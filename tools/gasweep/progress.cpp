@@ -18,9 +18,11 @@ namespace {
 
 constexpr off_t kPair = 2 * RECORD_SIZE;
 
-// Writes the whole text only when the terminal takes it now: a stopped terminal (^S)
-// never holds the sweep up.
+// Writes the whole text only when the terminal takes it now (a stopped terminal, ^S,
+// never holds the sweep up) and gasweep runs in its foreground (a sweep sent to the
+// background neither draws over the shell nor stops on SIGTTOU).
 void write_if_ready(const std::string& text) {
+    if (::tcgetpgrp(STDERR_FILENO) != ::getpgrp()) return;
     pollfd p{STDERR_FILENO, POLLOUT, 0};
     if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return;
     const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
