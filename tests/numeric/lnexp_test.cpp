@@ -68,3 +68,31 @@ TEST(LnExp, EdgesAndSpecialValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// working_nextafter and working_ldexp across the edges of the format, against the C
+// library's functions on the x87 type (on machines that have it, for both builds).
+TEST(WorkingFunctions, NextafterAndLdexpAgreeWithTheLibraryOnTheEdges) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) {
+        GTEST_SKIP() << "the reference is the x87 type, which this machine does not have";
+    } else {
+        const WORKING inf = std::numeric_limits<WORKING>::infinity();
+        const WORKING values[] = {0, -WORKING(0), 1, -1, from_fields({false, 0, 1}), from_fields({true, 0, 1}),
+                                  from_fields({false, 0, (std::uint64_t{1} << 63) - 1}),
+                                  from_fields({false, 1, std::uint64_t{1} << 63}),
+                                  from_fields({false, 0x7FFE, ~std::uint64_t{0}}), inf, -inf, WORKING(0.1)};
+        for (const WORKING x : values) {
+            for (const WORKING toward : {inf, -inf, WORKING(0)}) {
+                const long double wanted = std::nextafter(static_cast<long double>(x), static_cast<long double>(toward));
+                EXPECT_TRUE(same(working_nextafter(x, toward), WORKING(wanted))) << shown(x) << " toward " << shown(toward);
+            }
+            for (const int n : {-16500, -70, -1, 0, 1, 70, 16500}) {
+                const long double wanted = std::ldexp(static_cast<long double>(x), n);
+                EXPECT_TRUE(same(working_ldexp(x, n), WORKING(wanted))) << shown(x) << " * 2^" << n;
+            }
+        }
+    }
+}
+
+}  // namespace

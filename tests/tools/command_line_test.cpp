@@ -111,6 +111,9 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
         row.pop_back();
         ASSERT_EQ(row.substr(row.rfind(',')), ",GARESULT.DAT") << "the source comes last";
         row.erase(row.rfind(','));
+        const std::string place = ",," + std::to_string(experiments + 1) + ",";  // no job, no seed recorded
+        ASSERT_EQ(row.substr(row.size() - place.size()), place) << row;
+        row.erase(row.size() - place.size());
         const std::size_t outcome = row.rfind(',');
         const std::size_t parameters = row.rfind(',', outcome - 1);
         const std::string echoed = row.substr(parameters + 1, outcome - parameters - 1) + "\r\n" +

@@ -75,7 +75,9 @@ std::string printed(format f, std::size_t copies = 1) {
     std::ostringstream out;
     garesult::experiment_writer writer(out, f);
     for (std::size_t i = 0; i < copies; ++i)
-        for (const auto& e : two_experiments()) writer.add(e, "d/GARESULT.DAT");
+        for (const auto& e : two_experiments())
+            writer.add(e, "d/GARESULT.DAT",
+                       e.outcome.achieved ? garesult::sweep_place{"0007", 3, 123456789u} : garesult::sweep_place{"", 1, {}});
     writer.finish();
     return out.str();
 }
@@ -83,13 +85,13 @@ std::string printed(format f, std::size_t copies = 1) {
 TEST(PrintExperiments, CsvHasAHeaderAndCrLfLineEnds) {
     EXPECT_EQ(printed(format::csv),
               "capacity,goal,error_level,mutation,crossover,transcription,fom,achieved,generation_or_limit,"
-              "parameter_record,outcome_record,source\r\n"
+              "parameter_record,outcome_record,job,experiment,seed,source\r\n"
               "100,3.14159000,100,0.900,0.500,0.950,21.333,true,12,"
               "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333,Achieved goal in generation     12,"
-              "d/GARESULT.DAT\r\n"
+              "0007,3,123456789,d/GARESULT.DAT\r\n"
               "100,3.14159000,100,0.900,0.500,0.950,,false,256,"
               "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333,"
-              "No better than ave. random search              256,d/GARESULT.DAT\r\n");
+              "No better than ave. random search              256,,1,,d/GARESULT.DAT\r\n");
     std::ostringstream empty;
     garesult::experiment_writer(empty, format::csv).finish();
     EXPECT_EQ(empty.str().substr(0, 9), "capacity,") << "the header also without rows";
@@ -105,8 +107,10 @@ TEST(PrintExperiments, JsonLinesHaveNumbersBooleansAndNull) {
               "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,\"crossover\":0.500,"
               "\"transcription\":0.950,\"fom\":21.333,\"achieved\":true,\"generation_or_limit\":12,"
               "\"parameter_record\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333\","
-              "\"outcome_record\":\"Achieved goal in generation     12\",\"source\":\"d/GARESULT.DAT\"}");
+              "\"outcome_record\":\"Achieved goal in generation     12\",\"job\":\"0007\",\"experiment\":3,"
+              "\"seed\":123456789,\"source\":\"d/GARESULT.DAT\"}");
     EXPECT_NE(second.find("\"fom\":null,\"achieved\":false,\"generation_or_limit\":256,"), std::string::npos) << second;
+    EXPECT_NE(second.find(",\"job\":null,\"experiment\":1,\"seed\":null,\"source\":"), std::string::npos) << second;
 }
 
 TEST(PrintExperiments, TableAlignsColumnsAndMarksUnknownValues) {

@@ -26,6 +26,7 @@
 #include "garesult/plot.hpp"
 #include "garesult/report.hpp"
 #include "garesult/results_reader.hpp"
+#include "garesult/seeds.hpp"
 
 namespace {
 
@@ -54,13 +55,16 @@ public:
         return !options_.summary && !options_.compare && !options_.check && !options_.ecdf &&
                options_.response.empty() && options_.report.empty();
     }
-    void start_file(std::size_t index, const std::string& path) {
+    void start_file(std::size_t index, const std::string& path, const garesult::trouble_reporter& report) {
         index_ = index;
         path_ = &path;
+        places_.start_file(path, report);
     }
     void on_experiment(const garesult::experiment& e) override {
+        const garesult::sweep_place place = places_.next();
+        copies_.add(garesult::settings_text(e.parameter_text), place.seed);
         if (options_.check) return;
-        if (listing()) writer_.add(e, *path_);
+        if (listing()) writer_.add(e, *path_, place);
         else summaries_.add(e, index_);
     }
     void on_problem(const garesult::problem& p) override {
@@ -71,6 +75,7 @@ public:
     garesult::experiment_writer& writer() { return writer_; }
     garesult::summary_builder& summaries() { return summaries_; }
     garesult::report_input& report() { return report_; }
+    garesult::copy_finder& copies() { return copies_; }
 
 private:
     const options& options_;
@@ -79,6 +84,8 @@ private:
     garesult::report_input report_;
     std::size_t index_ = 0;
     const std::string* path_ = nullptr;
+    garesult::sweep_places places_;
+    garesult::copy_finder copies_;
 };
 
 garesult::format output_format(const options& o) {
@@ -186,7 +193,8 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
     std::size_t read = 0;
     std::map<garesult::content_digest, std::string> contents;  // the first file of each
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
-        r.start_file(i, files[i]);
+        // A seeds.tsv that cannot be used only leaves the seeds unknown.
+        r.start_file(i, files[i], [](const std::string& path, const std::string& message) { say(path, message); });
         garesult::record_scanner scanner(r);
         garesult::content_digest digest;
         if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
@@ -201,6 +209,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         }
     }
     if (read == 0) return kTrouble;
+    r.copies().report(std::cerr);
     if (!o.check) {
         if (r.listing()) {
             r.writer().finish();

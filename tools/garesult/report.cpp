@@ -155,18 +155,21 @@ namespace {
 
 const std::vector<std::string> kExperimentKeys = {
     "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
-    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "source"};
+    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "job", "experiment", "seed", "source"};
 const std::vector<std::string> kExperimentTitles = {
-    "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record", "source"};
+    "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record",
+    "job", "experiment", "seed", "source"};
 const std::vector<bool> kExperimentRight = {true, true, true, true, true, true, true,
-                                            true, true, false, false, false};
+                                            true, true, false, false, true, true, true, false};
 
-row experiment_row(const experiment& e, std::string_view source) {
+std::string seed_text(const sweep_place& place) { return place.seed ? std::to_string(*place.seed) : ""; }
+
+row experiment_row(const experiment& e, std::string_view source, const sweep_place& place) {
     const parameter_fields& p = e.parameters;
     return {number_cell(p.capacity), number_cell(p.goal), number_cell(p.error_level), number_cell(p.mutation),
             number_cell(p.crossover), number_cell(p.transcription), number_cell(p.fom), boolean_cell(e.outcome.achieved),
             number_cell(e.outcome.generation_or_limit), text_cell(e.parameter_text), text_cell(e.outcome_text),
-            text_cell(source)};
+            text_cell(place.job), count_cell(place.experiment), number_cell(seed_text(place)), text_cell(source)};
 }
 
 bool json_number_syntax(std::string_view s) {
@@ -301,14 +304,14 @@ void experiment_writer::print_table_line(const std::vector<std::string>& cells, 
     print_aligned(out_, cells, widths_, kExperimentRight);
 }
 
-void experiment_writer::add(const experiment& e, std::string_view source) {
+void experiment_writer::add(const experiment& e, std::string_view source, const sweep_place& place) {
     if (format_ != format::table) {
         if (format_ == format::csv && !header_done_) print_csv_header(out_, kExperimentKeys);
         header_done_ = true;
-        write_line(e, source);
+        write_line(e, source, place);
         return;
     }
-    const row r = experiment_row(e, source);
+    const row r = experiment_row(e, source, place);
     std::vector<std::string> line;
     for (const cell& c : r) line.push_back(shown(c));
     if (header_done_) {
@@ -320,7 +323,7 @@ void experiment_writer::add(const experiment& e, std::string_view source) {
 }
 
 // CSV and JSON lines built in one reused buffer: no allocation per experiment.
-void experiment_writer::write_line(const experiment& e, std::string_view source) {
+void experiment_writer::write_line(const experiment& e, std::string_view source, const sweep_place& place) {
     const parameter_fields& p = e.parameters;
     const std::string_view numbers[] = {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription,
                                         p.fom};
@@ -354,6 +357,14 @@ void experiment_writer::write_line(const experiment& e, std::string_view source)
     number(e.outcome.generation_or_limit);
     text(e.parameter_text);
     text(e.outcome_text);
+    if (place.job.empty() && !csv) {
+        start();
+        line += "null";
+    } else {
+        text(place.job);
+    }
+    number(std::to_string(place.experiment));
+    number(seed_text(place));
     text(source);
     line += csv ? "\r\n" : "}\n";
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "garesult/experiments.hpp"
+#include "garesult/seeds.hpp"
 #include "garesult/summary.hpp"
 
 namespace garesult {
@@ -22,12 +23,12 @@ enum class format { table, csv, json };
 class experiment_writer {
 public:
     experiment_writer(std::ostream& out, format f) : out_(out), format_(f) {}
-    void add(const experiment& e, std::string_view source);
+    void add(const experiment& e, std::string_view source, const sweep_place& place);
     void finish();  // also when there was no row
 
 private:
     void print_table_line(const std::vector<std::string>& cells, bool header);
-    void write_line(const experiment& e, std::string_view source);
+    void write_line(const experiment& e, std::string_view source, const sweep_place& place);
     std::ostream& out_;
     format format_;
     bool header_done_ = false;
