@@ -1,7 +1,7 @@
 // The plot's log parser over any bytes as a captured console log: fed in pieces of any
 // size it finds the same curves as in one piece, and the text chart and the gnuplot
 // script built from them never fail: the chart is clean UTF-8, and every data line of the
-// script is two numbers.
+// script is two numbers (three for a mark beyond the scale).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,13 +27,15 @@ bool same_curves(const std::vector<garesult::convergence_curve>& a, const std::v
     return true;
 }
 
+// Points beyond the scale carry a third field, the point type of their mark.
 bool data_lines_are_numbers(const std::string& script) {
     std::istringstream lines(script);
     std::string line;
-    bool in_block = false;
+    bool in_block = false, marks = false;
     while (std::getline(lines, line)) {
         if (line.find(" << EOD") != std::string::npos) {
             in_block = true;
+            marks = line.rfind("$beyond", 0) == 0;
             continue;
         }
         if (line == "EOD") {
@@ -44,8 +46,11 @@ bool data_lines_are_numbers(const std::string& script) {
         std::istringstream fields(line);
         long long g = 0;
         double v = 0;
+        int mark = 0;
         std::string rest;
-        if (!(fields >> g >> v) || (fields >> rest) || !std::isfinite(v) || !(v > 0)) return false;
+        if (!(fields >> g >> v) || !std::isfinite(v) || !(v > 0)) return false;
+        if (marks && !(fields >> mark)) return false;
+        if (fields >> rest) return false;
     }
     return !in_block;
 }
