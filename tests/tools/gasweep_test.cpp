@@ -333,6 +333,15 @@ const RefusalCase kRefusals[] = {
     {{"--slurm", "--sshloginfile", GASWEEP_BINARY}, "excludes"},
     {{"--bogus"}, "--bogus"},
     {{"-o", ""}, "the sweep folder (-o) is empty"},
+    {{"--seed", "-1"}, "--seed '-1' is not a seed (a whole number 0..4294967295)"},
+    {{"--seed", "4294967296"}, "--seed '4294967296' is not a seed"},
+    {{"--seed", "0x10"}, "--seed '0x10' is not a seed"},
+    {{"--runs", "0"}, "--runs 0 is not in 1..100000"},
+    {{"--runs", "100001"}, "--runs 100001 is not in 1..100000"},
+    {{"--runs", "5", "I=3"}, "give either I or --runs, not both"},
+    {{"K=10,10"}, "K list repeats the value '10': for more runs of one setting, give --runs N instead"},
+    {{"E=50,$32"}, "E list repeats the value '50' (as '$32')"},
+    {{"--yes", "--runs", "100000", "K=1:1000:1", "E=1,2"}, "the sweep has more than 1000000 jobs"},
     {{"--slurm", "-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},
 };
 
