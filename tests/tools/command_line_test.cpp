@@ -1,7 +1,9 @@
 // The executables as a user runs them: gademo's --help and --version, and garesult on
 // results files and logs.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,14 +173,20 @@ TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
                    record("No better than ave. random search              256"));
     const child_result r = run_child(program_in(dir.path(), {"--summary", "--json"}, GARESULT_BINARY));
     EXPECT_EQ(r.exit_code(), 0);
-    EXPECT_EQ(r.out,
-              "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,\"crossover\":0.500,"
-              "\"transcription\":0.950,\"runs\":2,\"successes\":1,\"success_rate\":0.500,\"success_rate_low\":0.0945,"
-              "\"success_rate_high\":0.9055,\"ert\":291.00,\"ert_low\":35.00,\"ert_high\":null,"
-              "\"q1_generation\":35.00,\"median_generation\":35.0,\"q3_generation\":35.00,\"mean_fom\":4.157,"
-              "\"experiments\":2,\"mean_generation\":35.00,"
-              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\",\"files\":1,"
-              "\"source\":\"garesult.dat\"}\n");
+    // Costs in evaluations: 35 generations of 100 members, and a miss that ran 256.
+    EXPECT_EQ(r.out.rfind("{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,"
+                          "\"crossover\":0.500,\"transcription\":0.950,\"runs\":2,\"successes\":1,"
+                          "\"success_rate\":0.5,\"success_rate_low\":0.09453120573423074,"
+                          "\"success_rate_high\":0.9054687942657693,\"unit\":\"evaluations\",\"ert\":29100,",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find(",\"cost_q1\":3500,\"cost_median\":3500,\"cost_q3\":3500,\"mean_cost\":3500,"
+                         "\"budget\":25600,\"mean_fom\":4.157,\"experiments\":2,"
+                         "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\",\"files\":1,"
+                         "\"source\":\"garesult.dat\"}\n"),
+              std::string::npos)
+        << r.out;
 }
 
 const char kLog[] =
@@ -222,7 +230,7 @@ TEST(GaresultInputs, MergesFoldersAndLooseFilesAndGoesOnPastWhatCannotBeRead) {
 
     const child_result all = run_child(program_in(dir.path(), {"--summary", "--csv", "s", "loose.dat"}, GARESULT_BINARY));
     EXPECT_EQ(all.exit_code(), 0) << all.err;
-    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.667,"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.6666666666666666,"), std::string::npos) << all.out;
     EXPECT_NE(all.out.find(",3,\r\n"), std::string::npos) << "three files, no single source";
 
     // A FIFO would block in open and an absent file cannot be read: both reported, the rest read.
@@ -357,7 +365,9 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     const child_result r = run_child(ecdf);
     EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(r.err, "garesult: gnuplot is not installed; drawing a text chart instead of e.svg\n");
-    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal\n  2  K=100\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal (budget 25600)\n  2  K=100 (budget 25600)\n"),
+              std::string::npos)
+        << r.out;
     const child_result bad = run_child(program_in(dir.path(), {"--response", "X"}, GARESULT_BINARY));
     EXPECT_EQ(bad.exit_code(), 2);
     EXPECT_EQ(run_child(program_in(dir.path(), {"--svg", "x.svg"}, GARESULT_BINARY)).exit_code(), 2)
@@ -367,6 +377,63 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     EXPECT_EQ(over.exit_code(), 2);
     EXPECT_EQ(over.err, "garesult: GaResult.Dat is named like a results file; not written\n");
     EXPECT_EQ(read_file(dir.path() / "garesult.dat"), before);
+}
+
+// A copied job folder: told on standard error, and its runs still counted.
+TEST(GaresultInputs, TellsOfFilesWithTheSameContentsAndCountsBoth) {
+    const scratch_directory dir;
+    for (const char* job : {"a", "a.bak"}) {
+        std::filesystem::create_directory(dir.path() / job);
+        write_file(dir.path() / job / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    }
+    const child_result r = run_child(program_in(dir.path(), {"--summary", "--csv", "a", "a.bak"}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "garesult: a.bak/GARESULT.DAT: the same contents as a/GARESULT.DAT (a copy?); the runs of both "
+                     "are counted\n");
+    EXPECT_NE(r.out.find(",2,2,1,"), std::string::npos) << "two runs, both successes: " << r.out;
+}
+
+// On a terminal narrower than the table, the summary leaves out columns (the source
+// first) instead of wrapping; --wide, or output that is not a terminal, keeps them all.
+TEST(GaresultSummary, FitsTheTerminalUnlessWide) {
+    {
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+        ::close(master);
+        ::close(slave);
+    }
+    const scratch_directory dir;
+    const std::filesystem::path job = dir.path() / "a-rather-long-folder-name-for-the-source-column";
+    std::filesystem::create_directory(job);
+    write_file(job / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    auto on_terminal = [&](std::vector<std::string> arguments) {
+        int master = -1, slave = -1;
+        struct winsize size {};
+        size.ws_col = 90;
+        size.ws_row = 24;
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        child_options o = program_in(dir.path(), std::move(arguments), GARESULT_BINARY);
+        o.stdout_fd = slave;
+        const child_result r = run_child(o);
+        ::close(slave);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(master);
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    const std::string narrow = on_terminal({"--summary", job.filename().string()});
+    std::istringstream lines(narrow);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 90u) << line;
+    EXPECT_NE(narrow.find("(not shown: source"), std::string::npos) << narrow;
+    EXPECT_EQ(narrow.find("a-rather-long"), std::string::npos) << narrow;
+    const std::string wide = on_terminal({"--summary", "--wide", job.filename().string()});
+    EXPECT_NE(wide.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos) << wide;
+    EXPECT_EQ(wide.find("not shown"), std::string::npos);
+    const child_result piped = run_child(program_in(dir.path(), {"--summary", job.filename().string()}, GARESULT_BINARY));
+    EXPECT_NE(piped.out.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos);
 }
 
 }  // namespace

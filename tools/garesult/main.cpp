@@ -2,20 +2,25 @@
 // and plots the convergence shown in a captured console log. It only reads: each results
 // file under a shared lock.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <strings.h>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "garesult/charts.hpp"
+#include "garesult/compare.hpp"
 #include "garesult/html_report.hpp"
 #include "garesult/output.hpp"
 #include "garesult/plot.hpp"
@@ -31,8 +36,9 @@ constexpr std::size_t kListedProblems = 1000;
 
 struct options {
     std::vector<std::string> inputs;
-    bool csv = false, json = false, summary = false, check = false, ecdf = false;
+    bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
     std::string response, plot_log, png, svg, report;
+    std::string unit = "evaluations";
 };
 
 void say(const std::string& path, const std::string& message) {
@@ -46,8 +52,8 @@ public:
         : options_(o), writer_(out, o.csv ? garesult::format::csv : o.json ? garesult::format::json
                                                                             : garesult::format::table) {}
     bool listing() const {
-        return !options_.summary && !options_.check && !options_.ecdf && options_.response.empty() &&
-               options_.report.empty();
+        return !options_.summary && !options_.compare && !options_.check && !options_.ecdf &&
+               options_.response.empty() && options_.report.empty();
     }
     void start_file(std::size_t index, const std::string& path, const garesult::trouble_reporter& report) {
         index_ = index;
@@ -82,6 +88,24 @@ private:
     garesult::copy_finder copies_;
 };
 
+garesult::format output_format(const options& o) {
+    return o.csv ? garesult::format::csv : o.json ? garesult::format::json : garesult::format::table;
+}
+
+// The columns a table may take: the terminal's width when standard output is one (and
+// --wide was not given), else no limit.
+std::size_t table_width(const options& o) {
+    if (o.wide || o.csv || o.json || ::isatty(STDOUT_FILENO) != 1) return 0;
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(columns, &end, 10);
+        if (end != columns && *end == '\0' && n > 0 && n < 100000) return n;
+    }
+    return 0;
+}
+
 garesult::image_kind image_kind_of(const options& o) { return o.svg.empty() ? garesult::image_kind::png : garesult::image_kind::svg; }
 const std::string& image_path(const options& o) { return o.svg.empty() ? o.png : o.svg; }
 
@@ -99,15 +123,21 @@ void chart(const options& o, std::ostream& out, Script script, Text text) {
     text(out);
 }
 
-void write_report(const options& o, garesult::report_input& input) {
+void write_report(const options& o, garesult::report_input& input, const garesult::message_capture* capture) {
     std::vector<garesult::report_plot> plots;
     const bool gnuplot = garesult::gnuplot_available();
     if (!gnuplot) std::cerr << "garesult: gnuplot is not installed; the report shows text charts instead of images\n";
     auto add = [&](const std::string& title, const std::string& script, auto text) {
         garesult::report_plot p{title, "", ""};
         if (gnuplot) {
-            p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
-        } else {
+            try {
+                p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
+            } catch (const std::runtime_error& e) {  // one chart lost is no reason to lose the report
+                std::cerr << "garesult: " << e.what() << " on the chart \"" << title
+                          << "\"; the report shows its text chart\n";
+            }
+        }
+        if (p.svg.empty()) {
             std::ostringstream chart;
             text(chart);
             p.text = chart.str();
@@ -124,10 +154,29 @@ void write_report(const options& o, garesult::report_input& input) {
                     garesult::response_script(s, p, garesult::image_kind::svg),
                     [&](std::ostream& out) { garesult::draw_response_text(out, s, p); });
     }
+    if (!s.empty()) {
+        // The comparison's section, and its verdicts as marks in the summary table.
+        input.sections.push_back(garesult::compare_section_html(s));
+        std::map<const garesult::setting_summary*, garesult::standing> standing;
+        for (const garesult::task_comparison& task : garesult::compare_settings(s))
+            for (const garesult::comparison& c : task.rows)
+                standing[c.setting] = !task.has_best      ? garesult::standing::unknown
+                                      : c.best            ? garesult::standing::best
+                                      : c.distinguishable ? garesult::standing::worse
+                                                          : garesult::standing::tied;
+        for (const garesult::setting_summary& x : s) input.standings.push_back(standing[&x]);
+    }
+    if (capture != nullptr) {
+        input.warnings = capture->lines();
+        input.warning_count = capture->count();
+    }
     garesult::write_file_safely(o.report, garesult::html_report(input, plots, GADEMO_VERSION));
 }
 
 int read_results(const options& o, std::ostream& out, garesult::checked_output& output) {
+    // The report shows every message the run gives on standard error.
+    std::optional<garesult::message_capture> capture;
+    if (!o.report.empty()) capture.emplace(std::cerr);
     reading r(o, out);
     std::size_t troubles = 0;
     const garesult::trouble_reporter report = [&](const std::string& path, const std::string& message) {
@@ -135,15 +184,28 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         ++troubles;
         r.report().troubles.push_back({path, {0, message}});
     };
-    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
+    // Told, and shown in the report, but no fault of the reading: the exit status stays.
+    const garesult::trouble_reporter notice = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        r.report().notices.push_back({path, {0, message}});
+    };
+    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report, notice);
     std::size_t read = 0;
+    std::map<garesult::content_digest, std::string> contents;  // the first file of each
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
         // A seeds.tsv that cannot be used only leaves the seeds unknown.
         r.start_file(i, files[i], [](const std::string& path, const std::string& message) { say(path, message); });
         garesult::record_scanner scanner(r);
-        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
+        garesult::content_digest digest;
+        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
+                                        &digest)) {
             ++read;
             r.report().files.push_back(files[i]);
+            if (digest.size == 0) continue;
+            const auto [first, added] = contents.try_emplace(digest, files[i]);
+            if (!added)
+                say(files[i], "the same contents as " + garesult::visible_text(first->second) +
+                                  " (a copy?); the runs of both are counted");
         }
     }
     if (read == 0) return kTrouble;
@@ -152,10 +214,10 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         if (r.listing()) {
             r.writer().finish();
         } else {
-            std::vector<garesult::setting_summary> summaries = r.summaries().finish(files);
+            std::vector<garesult::setting_summary> summaries = r.summaries().finish(files, *garesult::unit_named(o.unit));
             if (!o.report.empty()) {
                 r.report().summaries = std::move(summaries);
-                write_report(o, r.report());
+                write_report(o, r.report(), capture ? &*capture : nullptr);
             } else if (o.ecdf) {
                 chart(o, out, [&](garesult::image_kind k) { return garesult::ecdf_script(summaries, k); },
                       [&](std::ostream& os) { garesult::draw_ecdf_text(os, summaries); });
@@ -163,10 +225,11 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
                 const std::size_t p = *garesult::parameter_index(o.response);
                 chart(o, out, [&](garesult::image_kind k) { return garesult::response_script(summaries, p, k); },
                       [&](std::ostream& os) { garesult::draw_response_text(os, summaries, p); });
+            } else if (o.compare) {
+                garesult::print_comparisons(out, garesult::compare_settings(summaries), output_format(o),
+                                            table_width(o));
             } else {
-                garesult::print_summaries(out, summaries, o.csv ? garesult::format::csv
-                                                         : o.json ? garesult::format::json
-                                                                  : garesult::format::table);
+                garesult::print_summaries(out, summaries, output_format(o), table_width(o));
             }
         }
     }
@@ -254,6 +317,15 @@ int main(int argc, char** argv) {
     csv->excludes(json);
     CLI::Option* summary =
         app.add_flag("--summary", o.summary, "Summarise each setting: success rate, ert, quartiles, intervals");
+    CLI::Option* compare = app.add_flag(
+        "--compare", o.compare,
+        "Compare the settings of each task (same goal and E) with its best: Fisher's exact and log-rank tests, "
+        "ert ratios");
+    CLI::Option* wide = app.add_flag("--wide", o.wide, "Print every column of a table, however wide the terminal");
+    CLI::Option* unit = app.add_option("--unit", o.unit,
+                                       "Count costs in evaluations (K x generations, the default) or in generations")
+                            ->type_name("UNIT")
+                            ->check(CLI::IsMember({"evaluations", "generations"}));
     CLI::Option* check =
         app.add_flag("--check", o.check, "Only check the files: exit with 1 when anything is malformed");
     CLI::Option* ecdf = app.add_flag("--ecdf", o.ecdf, "Chart the runtime distribution of each setting");
@@ -271,10 +343,12 @@ int main(int argc, char** argv) {
     CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
     png->excludes(svg);
     ecdf->excludes(response);
-    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report}) plot_log->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, report}) check->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg}) report->excludes(other);
-    for (CLI::Option* other : {csv, json, summary}) {
+    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit, compare, wide})
+        plot_log->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit, compare, wide}) check->excludes(other);
+    compare->excludes(summary);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg, compare}) report->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, compare}) {
         ecdf->excludes(other);
         response->excludes(other);
     }

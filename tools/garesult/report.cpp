@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -14,24 +15,58 @@ namespace {
 
 constexpr std::size_t kTableSample = 1000;
 
-// A cell of an output row; numbers go out unquoted in JSON, missing values as null.
-struct cell {
-    enum kind { text, number, boolean } type;
-    std::string value;  // empty: not known
-};
+bool json_number_syntax(std::string_view s);
+
+std::string shown(const cell& c) { return c.value.empty() ? "?" : visible_text(c.value); }
+
+// The columns a text takes on a terminal: one per character (UTF-8 continuation bytes
+// take none).
+std::size_t columns_of(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// Numbers right-aligned, texts left-aligned; the last column is not padded.
+void print_aligned(std::ostream& out, const std::vector<std::string>& values, const std::vector<std::size_t>& width,
+                   const std::vector<bool>& right) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool last = i + 1 == values.size();
+        const std::size_t columns = columns_of(values[i]);
+        const std::string pad(width[i] > columns ? width[i] - columns : 0, ' ');
+        out << (i ? "  " : "");
+        if (right[i]) out << pad << values[i];
+        else out << values[i] << (last ? "" : pad);
+    }
+    out << '\n';
+}
+
+// The end of a text in at most `columns` columns, its start replaced by "...".
+std::string tail_of(const std::string& text, std::size_t columns) {
+    if (columns_of(text) <= columns) return text;
+    std::size_t keep = columns > 3 ? columns - 3 : 0, from = text.size();
+    while (from > 0 && keep > 0) {
+        --from;
+        if ((static_cast<unsigned char>(text[from]) & 0xC0) != 0x80) --keep;
+    }
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    return "..." + text.substr(from);
+}
+
+constexpr std::size_t kShortestText = 16;  // a shortened text column keeps at least this much
+
+}  // namespace
 
 cell text_cell(std::string_view s) { return {cell::text, std::string(s)}; }
 cell number_cell(std::string_view s) { return {cell::number, std::string(s)}; }
 cell boolean_cell(bool b) { return {cell::boolean, b ? "true" : "false"}; }
 cell count_cell(std::uint64_t n) { return number_cell(std::to_string(n)); }
 
-// Unknown stays unknown; infinite reads "inf" in the table and CSV and null in JSON.
-cell fixed_cell(const std::optional<double>& v, int decimals) {
-    if (!v || std::isnan(*v)) return number_cell("");
-    return number_cell(fixed_text(*v, decimals));
+cell figure_cell(const std::optional<double>& v) {
+    if (!v || std::isnan(*v)) return {cell::figure, ""};
+    if (std::isinf(*v)) return {cell::figure, *v > 0 ? "inf" : "-inf"};
+    return {cell::figure, round_trip_text(*v)};
 }
-
-using row = std::vector<cell>;
 
 void print_csv_line(std::ostream& out, const row& r) {
     for (std::size_t i = 0; i < r.size(); ++i) out << (i ? "," : "") << csv_field(r[i].value);
@@ -49,42 +84,74 @@ void print_json_line(std::ostream& out, const std::vector<std::string>& keys, co
         out << (i ? "," : "") << '"' << keys[i] << "\":";
         if (r[i].type == cell::text) out << json_string(r[i].value);
         else if (r[i].type == cell::boolean) out << r[i].value;
+        else if (r[i].type == cell::figure && !json_number_syntax(r[i].value))
+            out << "null,\"" << keys[i] << "_note\":\""
+                << (r[i].value.empty() ? "unknown" : r[i].value == "inf" ? "infinite" : "minus infinite") << '"';
         else out << json_number(r[i].value);
     }
     out << "}\n";
 }
 
-std::string shown(const cell& c) { return c.value.empty() ? "?" : visible_text(c.value); }
-
-// Numbers right-aligned, texts left-aligned; the last column is not padded.
-void print_aligned(std::ostream& out, const std::vector<std::string>& values, const std::vector<std::size_t>& width,
-                   const std::vector<bool>& right) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const bool last = i + 1 == values.size();
-        const std::string pad(width[i] > values[i].size() ? width[i] - values[i].size() : 0, ' ');
-        out << (i ? "  " : "");
-        if (right[i]) out << pad << values[i];
-        else out << values[i] << (last ? "" : pad);
-    }
-    out << '\n';
-}
-
-void print_table(std::ostream& out, const std::vector<std::string>& titles, const std::vector<row>& rows) {
+void print_table(std::ostream& out, const std::vector<std::string>& titles, const std::vector<row>& rows,
+                 const table_fit& fit) {
     std::vector<std::size_t> width(titles.size());
     std::vector<bool> right(titles.size(), false);
-    for (std::size_t i = 0; i < titles.size(); ++i) width[i] = titles[i].size();
+    for (std::size_t i = 0; i < titles.size(); ++i) width[i] = columns_of(titles[i]);
     std::vector<std::vector<std::string>> lines;
     for (const row& r : rows) {
         std::vector<std::string>& line = lines.emplace_back();
         for (std::size_t i = 0; i < r.size(); ++i) {
             line.push_back(shown(r[i]));
-            width[i] = std::max(width[i], line.back().size());
+            width[i] = std::max(width[i], columns_of(line.back()));
             right[i] = r[i].type != cell::text;
         }
     }
-    print_aligned(out, titles, width, right);
-    for (const auto& line : lines) print_aligned(out, line, width, right);
+    // Narrower than the table: the text columns of fit.shorten lose their starts, then the
+    // columns of fit.drop go, in that order, until the lines fit.
+    std::vector<bool> kept(titles.size(), true);
+    std::vector<std::string> dropped;
+    auto total = [&] {
+        std::size_t sum = 0, shown_columns = 0;
+        for (std::size_t i = 0; i < width.size(); ++i)
+            if (kept[i]) sum += width[i], ++shown_columns;
+        return sum + (shown_columns > 0 ? 2 * (shown_columns - 1) : 0);
+    };
+    if (fit.width > 0) {
+        for (const std::size_t i : fit.shorten) {
+            if (i >= width.size() || total() <= fit.width) continue;
+            const std::size_t excess = total() - fit.width;
+            const std::size_t target = std::max({kShortestText, columns_of(titles[i]),
+                                                 width[i] > excess ? width[i] - excess : 0});
+            if (target >= width[i]) continue;
+            for (auto& line : lines) line[i] = tail_of(line[i], target);
+            width[i] = target;
+        }
+        for (const std::size_t i : fit.drop) {
+            if (i >= width.size() || total() <= fit.width) continue;
+            kept[i] = false;
+            dropped.push_back(titles[i]);
+        }
+    }
+    auto keep = [&](const std::vector<std::string>& v) {
+        std::vector<std::string> out_values;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (kept[i]) out_values.push_back(v[i]);
+        return out_values;
+    };
+    std::vector<std::size_t> kept_width;
+    std::vector<bool> kept_right;
+    for (std::size_t i = 0; i < width.size(); ++i)
+        if (kept[i]) kept_width.push_back(width[i]), kept_right.push_back(right[i]);
+    print_aligned(out, keep(titles), kept_width, kept_right);
+    for (const auto& line : lines) print_aligned(out, keep(line), kept_width, kept_right);
+    if (!dropped.empty()) {
+        out << "(not shown:";
+        for (std::size_t i = 0; i < dropped.size(); ++i) out << (i ? ", " : " ") << dropped[i];
+        out << "; --wide shows all)\n";
+    }
 }
+
+namespace {
 
 const std::vector<std::string> kExperimentKeys = {
     "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
@@ -321,50 +388,72 @@ void experiment_writer::finish() {
     first_rows_.shrink_to_fit();
 }
 
-void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f) {
+namespace {
+
+std::string_view unit_explanation(cost_unit unit) {
+    return unit == cost_unit::evaluations ? " (K x generations)" : "";
+}
+
+std::string table_text(const std::optional<double>& v, int decimals) {
+    if (!v || std::isnan(*v)) return "?";
+    return fixed_text(*v, decimals);
+}
+
+}  // namespace
+
+std::string round_trip_text(double v) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general);
+    return std::string(text, result.ptr);
+}
+
+void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f,
+                     std::size_t terminal_width) {
     static const std::vector<std::string> keys = {
         "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "runs", "successes",
-        "success_rate", "success_rate_low", "success_rate_high", "ert", "ert_low", "ert_high", "q1_generation",
-        "median_generation", "q3_generation", "mean_fom", "experiments", "mean_generation", "settings", "files",
+        "success_rate", "success_rate_low", "success_rate_high", "unit", "ert", "ert_low", "ert_high", "cost_q1",
+        "cost_median", "cost_q3", "mean_cost", "budget", "mean_fom", "experiments", "settings", "files",
         "source"};
-    std::vector<row> rows;
-    for (const setting_summary& s : summaries) {
-        const parameter_fields& v = s.values;
-        rows.push_back({number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
-                        number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
-                        count_cell(s.runs), count_cell(s.successes), fixed_cell(s.success_rate, 3),
-                        fixed_cell(s.success_interval.low, 4), fixed_cell(s.success_interval.high, 4),
-                        fixed_cell(s.ert, 2), fixed_cell(s.ert_interval.low, 2), fixed_cell(s.ert_interval.high, 2),
-                        fixed_cell(s.q1_generation, 2), fixed_cell(s.median_generation, 1),
-                        fixed_cell(s.q3_generation, 2), fixed_cell(s.mean_fom, 3), count_cell(s.runs),
-                        fixed_cell(s.mean_generation, 2), text_cell(s.settings), count_cell(s.files),
-                        text_cell(s.source)});
-    }
-    switch (f) {
-        case format::csv:
-            print_csv_header(out, keys);
-            for (const row& r : rows) print_csv_line(out, r);
-            return;
-        case format::json:
-            for (const row& r : rows) print_json_line(out, keys, r);
-            return;
-        case format::table: break;
+    if (f != format::table) {
+        if (f == format::csv) print_csv_header(out, keys);
+        for (const setting_summary& s : summaries) {
+            const parameter_fields& v = s.values;
+            const row r = {number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
+                           number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
+                           count_cell(s.runs), count_cell(s.successes), figure_cell(s.success_rate),
+                           figure_cell(s.success_interval.low), figure_cell(s.success_interval.high),
+                           text_cell(unit_name(s.unit)), figure_cell(s.ert), figure_cell(s.ert_interval.low),
+                           figure_cell(s.ert_interval.high), figure_cell(s.cost_q1), figure_cell(s.cost_median),
+                           figure_cell(s.cost_q3), figure_cell(s.mean_cost), figure_cell(budget(s, s.unit)),
+                           figure_cell(s.mean_fom), count_cell(s.runs), text_cell(s.settings),
+                           count_cell(s.files), text_cell(s.source)};
+            if (f == format::csv) print_csv_line(out, r);
+            else print_json_line(out, keys, r);
+        }
+        return;
     }
     // The table: the figures, the intervals as low..high, and where the runs came from.
     static const std::vector<std::string> titles = {"K", "goal", "E", "M", "CI", "T", "runs", "succ", "rate",
                                                     "rate 95%", "ert", "ert 95%", "q1", "median", "q3",
                                                     "mean FOM", "source"};
     std::vector<row> table;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const row& r = rows[i];
-        const setting_summary& s = summaries[i];
+    for (const setting_summary& s : summaries) {
+        const parameter_fields& v = s.values;
         const std::string source = s.files == 1 ? s.source : std::to_string(s.files) + " files";
-        table.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8],
-                         number_cell(r[9].value + ".." + r[10].value), r[11],
-                         number_cell(r[12].value + ".." + r[13].value), r[14], r[15], r[16], r[17],
-                         text_cell(source)});
+        auto n = [](std::string t) { return number_cell(t); };
+        table.push_back({number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
+                         number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
+                         count_cell(s.runs), count_cell(s.successes), n(table_text(s.success_rate, 3)),
+                         n(table_text(s.success_interval.low, 4) + ".." + table_text(s.success_interval.high, 4)),
+                         n(table_text(s.ert, 2)),
+                         n(table_text(s.ert_interval.low, 2) + ".." + table_text(s.ert_interval.high, 2)),
+                         n(table_text(s.cost_q1, 2)), n(table_text(s.cost_median, 1)), n(table_text(s.cost_q3, 2)),
+                         n(table_text(s.mean_fom, 3)), text_cell(source)});
     }
-    print_table(out, titles, table);
+    if (!summaries.empty())
+        out << "Costs in " << unit_name(summaries.front().unit) << unit_explanation(summaries.front().unit) << '\n';
+    // Source first, then the figures a reader can best spare.
+    print_table(out, titles, table, {terminal_width, {16}, {16, 15, 12, 14, 7, 8, 1, 5, 4, 3}});
 }
 
 }  // namespace garesult
