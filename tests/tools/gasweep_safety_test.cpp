@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,11 +79,17 @@ std::vector<pid_t> job_pids(const fs::path& sweep) {
     return pids;
 }
 
-// Alive and not a zombie left to a parent that does not reap it.
-bool running(pid_t pid) {
+// The state letter of a process in /proc (R, S, T for stopped, ...).
+char state_of(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+    return close != std::string::npos && stat.size() > close + 2 ? stat[close + 2] : '?';
+}
+
+// Alive and not a zombie left to a parent that does not reap it.
+bool running(pid_t pid) {
+    const char state = state_of(pid);
+    return state != '?' && state != 'Z';
 }
 
 // No process holds the sweep folder's lock (gasweep's jobs inherit it).
@@ -205,6 +212,11 @@ TEST(GasweepStart, AFailedStartLeavesNothingOrAFolderThatResumeCompletes) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "s"));
+    // What an earlier start killed before settings.tsv left, an empty jobs folder, is taken.
+    fs::create_directories(dir.path() / "s" / "jobs");
+    r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1"}));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    fs::remove_all(dir.path() / "s");
 
     // Too few descriptors for parallel: said so; the folder made is resumed.
     o = sweep_in(dir.path(), {"-o", "s", "I=1", "K=1,2"});
@@ -296,6 +308,19 @@ TEST(GasweepStart, RefusesWhatParallelCouldNotPassOrASweepCouldNotHold) {
     EXPECT_NE(r.err.find("G value of 40000 bytes is longer than a job's command line can pass"), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "s"));
+    // Four values that parallel would quote beyond its limit, and the longest that pass.
+    const std::string quotes(820, '\'');
+    r = run_child(sweep_in(dir.path(), {"--dry-run", "-o", "s", "I=1", "G=" + quotes, "M=" + quotes, "C=" + quotes,
+                                        "T=" + quotes}));
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_NE(r.err.find("G value of 820 bytes is longer"), std::string::npos) << r.err;
+    const std::string fit = std::string(819, '\'') + ".";
+    const std::string fake = fake_gademo(dir, "printf %s \"$2\" > ../../G\n");
+    r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1", "G=" + fit, "M=" + fit, "C=" + fit, "T=" + fit},
+                           {"GASWEEP_GADEMO=" + fake}));
+    EXPECT_EQ(r.err.find("Command line too long"), std::string::npos) << "nothing parallel refuses passes the check";
+    EXPECT_EQ(read_file(dir.path() / "s/G"), fit) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
+    fs::remove_all(dir.path() / "s");
 
     // A settings.tsv edited to hold such a value, or more jobs than a sweep may have.
     const fs::path s = dir.path() / "s";
@@ -366,14 +391,20 @@ TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
 
 TEST(GasweepSignals, ASignalIgnoredAtTheStartStaysIgnoredForTheWholeSweep) {
     REQUIRE_PARALLEL();
-    for (const int ignored : {SIGHUP, SIGINT, SIGTERM}) {
+    // SIGHUP under nohup itself, and each of the three ignored by the parent.
+    for (const auto& [ignored, nohup] : {std::pair{SIGHUP, true}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, false}}) {
         const scratch_directory dir;
         const std::string fake = fake_gademo(dir, kWaitingJob);
         // Two jobs at once of four: a parallel that heard the signal would not start the rest.
-        child_options o = sweep_in(dir.path(), {"-o", "s", "-j", "2", "I=1", "K=1:4:1"}, {"GASWEEP_GADEMO=" + fake});
-        o.before_exec = [ignored] {
+        const std::vector<std::string> arguments = {"-o", "s", "-j", "2", "I=1", "K=1:4:1"};
+        child_options o = sweep_in(dir.path(), arguments, {"GASWEEP_GADEMO=" + fake});
+        if (nohup) {
+            o.binary = "nohup";
+            o.arguments.insert(o.arguments.begin(), GASWEEP_BINARY);
+        }
+        o.before_exec = [ignored, nohup] {
             ::setpgid(0, 0);
-            ::signal(ignored, SIG_IGN);  // as nohup does for SIGHUP
+            if (!nohup) ::signal(ignored, SIG_IGN);
         };
         child_process sweep(o);
         ASSERT_TRUE(wait_until([&] { return job_pids(dir.path() / "s").size() >= 2; }));
@@ -386,40 +417,120 @@ TEST(GasweepSignals, ASignalIgnoredAtTheStartStaysIgnoredForTheWholeSweep) {
     }
 }
 
-TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
-    REQUIRE_PARALLEL();
-    for (const std::size_t started : {1u, 5u}) {
-        const scratch_directory dir;
-        const std::string fake = fake_gademo(dir, kWaitingJob);
+// gasweep on a pseudo-terminal of its own (its controlling terminal), read all along so
+// that no write to it waits.
+class on_terminal {
+public:
+    on_terminal(const scratch_directory& dir, const std::string& gademo) {
         static const scratch_directory parallel_home;
-        int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
             if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-            ::setenv("GASWEEP_GADEMO", fake.c_str(), 1);
+            ::setenv("GASWEEP_GADEMO", gademo.c_str(), 1);
             ::setenv("PARALLEL_HOME", parallel_home.path().c_str(), 1);
             ::execl(GASWEEP_BINARY, "gasweep", "-o", "s", "-j", "8", "I=1", "K=1:40:1", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The terminal is read all along, so that no write to it waits.
-        std::string screen;
-        std::thread reader([&] {
+        reader_ = std::thread([this] {
             char buffer[4096];
-            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-                if (n > 0) screen.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+                if (n > 0) screen_.append(buffer, static_cast<std::size_t>(n));
         });
-        const bool ready = wait_until([&] { return job_pids(dir.path() / "s").size() >= started; });
-        ASSERT_EQ(::write(master, "\x03", 1), 1);  // Ctrl-C
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ~on_terminal() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait();
         }
-        ::close(master);  // ends the reader
-        reader.join();
+    }
+    pid_t pid() const { return pid_; }
+    void type(const char* keys) const { ASSERT_EQ(::write(master_, keys, std::strlen(keys)), ssize_t(std::strlen(keys))); }
+    // The wait status, once the terminal is closed and read to its end.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        ::close(master_);
+        reader_.join();
+        return status;
+    }
+    const std::string& screen() const { return screen_; }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool reaped_ = false;
+    std::thread reader_;
+    std::string screen_;
+};
+
+// The state letters of a process and of all its descendants.
+std::string states_of_tree(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // (process, parent)
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] < '1' || name[0] > '9') continue;
+        const std::string stat = read_file(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.size() < close + 5) continue;
+        parents.emplace_back(std::stoi(name), std::atoi(stat.c_str() + close + 4));
+    }
+    std::string states;
+    std::vector<pid_t> todo = {root};
+    while (!todo.empty()) {
+        const pid_t p = todo.back();
+        todo.pop_back();
+        states += state_of(p);
+        for (const auto& [child, parent] : parents)
+            if (parent == p) todo.push_back(child);
+    }
+    return states;
+}
+
+TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
+    REQUIRE_PARALLEL();
+    for (const std::size_t started : {1u, 5u}) {
+        const scratch_directory dir;
+        on_terminal sweep(dir, fake_gademo(dir, kWaitingJob));
+        ASSERT_GT(sweep.pid(), 0);
+        const bool ready = wait_until([&] { return job_pids(dir.path() / "s").size() >= started; });
+        sweep.type("\x03");  // Ctrl-C
+        const int status = sweep.wait();
         EXPECT_TRUE(ready);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << screen;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << sweep.screen();
         expect_nothing_left(dir, "Ctrl-C after " + std::to_string(started) + " jobs");
     }
+}
+
+TEST(GasweepSignals, ASuspendTypedAtTheTerminalSuspendsTheJobsUntilContinued) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    on_terminal sweep(dir, fake_gademo(dir, kWaitingJob));
+    ASSERT_GT(sweep.pid(), 0);
+    ASSERT_TRUE(wait_until([&] { return job_pids(dir.path() / "s").size() >= 8; }));
+    sweep.type("\x1a");  // Ctrl-Z
+    // A job is suspended when its processes are stopped or wait for one that is (its
+    // shell may wait for a stopped child in any kind of sleep).
+    const auto all_stopped = [&] {
+        if (state_of(sweep.pid()) != 'T') return false;
+        for (const pid_t job : job_pids(dir.path() / "s")) {
+            const std::string states = states_of_tree(job);
+            if (states.find('T') == std::string::npos || states.find('R') != std::string::npos) return false;
+        }
+        return true;
+    };
+    std::string states;
+    if (!wait_until(all_stopped, std::chrono::seconds(10))) {
+        states = std::string("gasweep ") + state_of(sweep.pid());
+        for (const pid_t job : job_pids(dir.path() / "s")) states += ", " + states_of_tree(job);
+    }
+    EXPECT_EQ(states, "") << "gasweep and its jobs are suspended";
+    ::kill(sweep.pid(), SIGCONT);  // as fg does
+    write_file(dir.path() / "s" / "go", "");
+    const int status = sweep.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << sweep.screen();
+    EXPECT_EQ(fs::file_size(dir.path() / "s/jobs/0040/GARESULT.DAT"), kPair);
 }
 
 // ---- the commands it prints -------------------------------------------------------

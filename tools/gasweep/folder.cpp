@@ -331,9 +331,7 @@ void prepare_job_log(const std::filesystem::path& folder) {
     } else if (errno != ENOENT) {
         fail("cannot read", log);
     }
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) fail("cannot create", log);
-    ::close(fd);
+    write_new_file(log, "");
 }
 
 void keep_experiments(const std::filesystem::path& folder, std::string_view kept) {

@@ -108,7 +108,11 @@ bool check_folder(const options& o, bool locked = false) {
     if (!locked) {
         const folder_lock probe(dir);  // throws, naming the folder, while another holds it
     }
-    const bool holds_sweep = fs::exists(dir / kSettingsFile) || fs::exists(dir / kJobsFolder);
+    // An empty jobs folder alone is what a start killed before settings.tsv left: no sweep.
+    const fs::path jobs = dir / kJobsFolder;
+    const bool left_by_a_start = !fs::exists(fs::symlink_status(dir / kSettingsFile, error)) &&
+                                 fs::is_directory(fs::symlink_status(jobs, error)) && fs::is_empty(jobs, error);
+    const bool holds_sweep = fs::exists(dir / kSettingsFile) || (fs::exists(jobs) && !left_by_a_start);
     if (holds_sweep && !fs::exists(dir / kSettingsFile))
         throw usage_error(shown(dir) + " holds a jobs folder but no " + kSettingsFile + "; choose another folder with -o");
     if (holds_sweep && !o.resume && !o.collect)

@@ -36,7 +36,7 @@ struct held_signals {
     sigset_t stops;              // the stop signals and SIGCHLD, blocked while held
     sigset_t before;             // the mask gasweep started with
     std::vector<int> ignored;    // stop signals ignored when gasweep started
-    struct sigaction file_size {}, pipe {};  // as they were, for parallel
+    struct sigaction file_size {};  // as it was, for parallel
 };
 held_signals held;
 
@@ -154,9 +154,9 @@ void read_job_log(const std::filesystem::path& path, std::vector<job_end>& ends)
 }
 
 // Takes a pending stop signal (waiting at most `wait`), 0 when none; SIGCHLD only wakes.
-int take_signal(const timespec& wait, siginfo_t& info) {
+int take_signal(const timespec& wait, siginfo_t& info, const sigset_t& from = held.stops) {
     for (;;) {
-        const int s = ::sigtimedwait(&held.stops, &info, &wait);
+        const int s = ::sigtimedwait(&from, &info, &wait);
         if (s <= 0 || s == SIGCHLD) return 0;
         if (!was_ignored(s)) return s;
     }
@@ -243,7 +243,6 @@ void hold_stop_signals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &held.file_size);
-    ::sigaction(SIGPIPE, &ignore, &held.pipe);
 }
 
 int stop_requested() {
@@ -255,10 +254,11 @@ int stop_requested() {
 void check_value_lengths(const std::vector<setting>& settings) {
     for (const setting& s : settings)
         for (std::size_t p = 0; p < s.size(); ++p)
-            if (s[p].size() > kLongestValue)
+            // parallel quotes a ' in five bytes, any other byte in one.
+            if (s[p].size() + 4 * static_cast<std::size_t>(std::count(s[p].begin(), s[p].end(), '\'')) > kLongestValue)
                 throw usage_error(std::string(1, kParameterNames[p]) + " value of " + std::to_string(s[p].size()) +
                                   " bytes is longer than a job's command line can pass (at most " +
-                                  std::to_string(kLongestValue) + " bytes)");
+                                  std::to_string(kLongestValue) + " bytes, a ' counting as 5)");
 }
 
 std::optional<std::filesystem::path> find_program(const std::string& name) {
@@ -358,6 +358,17 @@ run_outcome run_jobs(const run_request& r) {
     }
     // Processes that parallel leaves behind become gasweep's children, not init's.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // A suspend from the terminal (Ctrl-Z) reaches gasweep alone too: taken while the
+    // jobs run, and passed on, unless it was ignored.
+    struct sigaction suspend_action {};
+    ::sigaction(SIGTSTP, nullptr, &suspend_action);
+    sigset_t taken = held.stops, suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    if (suspend_action.sa_handler != SIG_IGN) {
+        sigaddset(&taken, SIGTSTP);
+        ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -368,11 +379,10 @@ run_outcome run_jobs(const run_request& r) {
         // Out of gasweep's process group, so that a break or a hangup from the terminal,
         // or a signal to gasweep's group, reaches gasweep alone, which passes on only the
         // signals that were not ignored. A terminal that stops background writers would
-        // stop parallel's progress bar: SIGTTOU is ignored.
+        // stop parallel at its first message there: SIGTTOU is ignored.
         ::setpgid(0, 0);
         ::signal(SIGTTOU, SIG_IGN);
         ::sigaction(SIGXFSZ, &held.file_size, nullptr);
-        ::sigaction(SIGPIPE, &held.pipe, nullptr);
         ::sigprocmask(SIG_SETMASK, &held.before, nullptr);
         if (::chdir(r.folder.c_str()) != 0 || ::dup2(input, 0) < 0) ::_exit(127);
         ::execve(r.parallel.c_str(), argv.data(), envp.data());
@@ -399,12 +409,21 @@ run_outcome run_jobs(const run_request& r) {
         }
         siginfo_t info{};
         if (r.on_tick) r.on_tick();
-        const int s = take_signal(timespec{0, 100'000'000}, info);
+        const int s = take_signal(timespec{0, 100'000'000}, info, taken);
         if (s == 0) continue;
+        if (s == SIGTSTP) {
+            // parallel suspends its jobs and itself; gasweep stops until continued, then
+            // continues parallel, which continues the jobs.
+            if (!parallel_ended) ::kill(pid, SIGTSTP);
+            ::kill(::getpid(), SIGSTOP);
+            if (!parallel_ended) ::kill(pid, SIGCONT);
+            continue;
+        }
         outcome.interrupted_by = s;
         // parallel has no handler of SIGQUIT, which would end it without stopping its jobs.
         if (!parallel_ended) ::kill(pid, s == SIGQUIT ? SIGTERM : s);
     }
+    if (!sigismember(&held.before, SIGTSTP)) ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     outcome.parallel_status = status;
     read_job_log(r.folder / kJobLog, outcome.ends);
     return outcome;

@@ -25,8 +25,9 @@ std::filesystem::path gnu_parallel();
 bool is_gnu_parallel(const std::filesystem::path& parallel);
 
 // Throws usage_error when a value is too long for the command line that parallel builds
-// for a job (it refuses lines above about 128 KiB; one value may take at most kLongestValue
-// bytes, which leaves room for the quoting of all seven).
+// for a job. parallel refuses lines above about 62 KiB (less with a large environment),
+// counting a ' as the five bytes of its quoted form: a value may take kLongestValue bytes
+// so counted, which leaves room for all seven and the command.
 inline constexpr std::size_t kLongestValue = 4096;
 void check_value_lengths(const std::vector<setting>& settings);
 
@@ -68,9 +69,8 @@ std::vector<std::string> parallel_arguments(const run_request& r);
 // The signals that ask gasweep to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held from
 // here on: those not ignored at this call are taken when gasweep is ready for them, and
 // those ignored stay ignored for the whole sweep, parallel and the jobs included. Also
-// ignores SIGXFSZ and SIGPIPE, so that a write past a size limit or into a closed pipe
-// fails with an error gasweep reports (parallel gets them as they were). Call it once,
-// before anything is written.
+// ignores SIGXFSZ, so that a write past a file size limit fails with an error gasweep
+// reports (parallel gets it as it was). Call it before anything is written.
 void hold_stop_signals();
 // A stop signal that arrived and was not ignored (taken now), 0 when none did.
 int stop_requested();
