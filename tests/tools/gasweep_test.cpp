@@ -692,7 +692,9 @@ TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
         << rows[14];
     EXPECT_EQ(listed.err, "");
     const child_result both = run_child(program_in(dir.path(), {"--summary", "one", "many"}, GARESULT_BINARY));
-    EXPECT_EQ(lines_of(both.err).size(), 6u) << both.err;
+    const std::vector<std::string> said = lines_of(both.err);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(), [](const std::string& l) { return l.ends_with("(copies)"); }), 6)
+        << both.err;
     EXPECT_NE(both.err.find("garesult: setting \"K:20 G:  3.14159000 E:40 M:0.900 CI:0.500 T:0.950\": 4 runs repeat the "
                             "seed of another run (copies)\n"),
               std::string::npos)
