@@ -476,6 +476,10 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     fs::remove(jobs / "0003" / "GARESULT.DAT");
     fs::resize_file(jobs / "0002" / "GARESULT.DAT", kPair + 40);  // a partial record
     write_file(jobs / "0002" / "left-over", "x");
+    const std::string first_seeds = read_file(jobs / "0001" / "seeds.tsv");
+    const std::string fourth_seeds = read_file(jobs / "0004" / "seeds.tsv");
+    fs::remove(jobs / "0001" / "seeds.tsv");        // done jobs whose seeds the reader
+    write_file(jobs / "0004" / "seeds.tsv", "x\n");  // would not know
 
     const child_result again = run_child(sweep_in(dir.path(), grid));
     EXPECT_EQ(again.exit_code(), 2);
@@ -497,6 +501,8 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT"), second) << "the same experiments as before, byte for byte";
     EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first) << "a done job never runs twice";
     EXPECT_EQ(read_file(jobs / "0004" / "GARESULT.DAT"), fourth);
+    EXPECT_EQ(read_file(jobs / "0001" / "seeds.tsv"), first_seeds) << "restored";
+    EXPECT_EQ(read_file(jobs / "0004" / "seeds.tsv"), fourth_seeds) << "restored";
 
     const child_result done = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
     EXPECT_EQ(done.exit_code(), 0) << done.err;
