@@ -51,7 +51,7 @@ namespace {
 
 // |GOAL - member| stored as a REAL, as a double.
 double distance_value(WORKING GOAL, const REAL& member) {
-    return rounded_to_real(std::fabs(GOAL - static_cast<WORKING>(real_value(member.bytes()))));
+    return rounded_to_real(working_fabs(GOAL - static_cast<WORKING>(real_value(member.bytes()))));
 }
 
 }  // namespace
