@@ -333,6 +333,15 @@ const RefusalCase kRefusals[] = {
     {{"--slurm", "--sshloginfile", GASWEEP_BINARY}, "excludes"},
     {{"--bogus"}, "--bogus"},
     {{"-o", ""}, "the sweep folder (-o) is empty"},
+    {{"--seed", "-1"}, "--seed '-1' is not a seed (a whole number 0..4294967295)"},
+    {{"--seed", "4294967296"}, "--seed '4294967296' is not a seed"},
+    {{"--seed", "0x10"}, "--seed '0x10' is not a seed"},
+    {{"--runs", "0"}, "--runs 0 is not in 1..100000"},
+    {{"--runs", "100001"}, "--runs 100001 is not in 1..100000"},
+    {{"--runs", "5", "I=3"}, "give either I or --runs, not both"},
+    {{"K=10,10"}, "K list repeats the value '10': for more runs of one setting, give --runs N instead"},
+    {{"E=50,$32"}, "E list repeats the value '50' (as '$32')"},
+    {{"--yes", "--runs", "100000", "K=1:1000:1", "E=1,2"}, "the sweep has more than 1000000 jobs"},
     {{"--slurm", "-o", "/proc/no-such/s", "I=1"}, "/proc/no-such/s"},
 };
 
@@ -467,6 +476,10 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     fs::remove(jobs / "0003" / "GARESULT.DAT");
     fs::resize_file(jobs / "0002" / "GARESULT.DAT", kPair + 40);  // a partial record
     write_file(jobs / "0002" / "left-over", "x");
+    const std::string first_seeds = read_file(jobs / "0001" / "seeds.tsv");
+    const std::string fourth_seeds = read_file(jobs / "0004" / "seeds.tsv");
+    fs::remove(jobs / "0001" / "seeds.tsv");        // done jobs whose seeds the reader
+    write_file(jobs / "0004" / "seeds.tsv", "x\n");  // would not know
 
     const child_result again = run_child(sweep_in(dir.path(), grid));
     EXPECT_EQ(again.exit_code(), 2);
@@ -488,6 +501,8 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT"), second) << "the same experiments as before, byte for byte";
     EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first) << "a done job never runs twice";
     EXPECT_EQ(read_file(jobs / "0004" / "GARESULT.DAT"), fourth);
+    EXPECT_EQ(read_file(jobs / "0001" / "seeds.tsv"), first_seeds) << "restored";
+    EXPECT_EQ(read_file(jobs / "0004" / "seeds.tsv"), fourth_seeds) << "restored";
 
     const child_result done = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
     EXPECT_EQ(done.exit_code(), 0) << done.err;
@@ -683,7 +698,9 @@ TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
         << rows[14];
     EXPECT_EQ(listed.err, "");
     const child_result both = run_child(program_in(dir.path(), {"--summary", "one", "many"}, GARESULT_BINARY));
-    EXPECT_EQ(lines_of(both.err).size(), 6u) << both.err;
+    const std::vector<std::string> said = lines_of(both.err);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(), [](const std::string& l) { return l.ends_with("(copies)"); }), 6)
+        << both.err;
     EXPECT_NE(both.err.find("garesult: setting \"K:20 G:  3.14159000 E:40 M:0.900 CI:0.500 T:0.950\": 4 runs repeat the "
                             "seed of another run (copies)\n"),
               std::string::npos)

@@ -38,9 +38,9 @@ bool whole_number(std::string_view text, std::uint64_t& v) {
     return v <= 0xFFFFFFFFull;
 }
 
-// The bytes of a regular file of reasonable size; none when it is absent, `why` set
-// when it is there but cannot be taken.
-std::optional<std::string> small_file(const std::string& path, std::string& why) {
+}  // namespace
+
+std::optional<std::string> read_seeds_file(const std::string& path, std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) why = std::string("cannot open: ") + std::strerror(errno);
@@ -67,8 +67,6 @@ std::optional<std::string> small_file(const std::string& path, std::string& why)
     ::close(fd);
     return bytes;
 }
-
-}  // namespace
 
 std::optional<std::vector<std::uint32_t>> parse_seeds(std::string_view text, std::string& why) {
     std::vector<std::uint32_t> seeds;
@@ -112,7 +110,7 @@ void sweep_places::start_file(const std::string& path, const trouble_reporter& r
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const std::string seeds_path = (folder.empty() ? std::string() : folder + "/") + "seeds.tsv";
     std::string why;
-    const std::optional<std::string> text = small_file(seeds_path, why);
+    const std::optional<std::string> text = read_seeds_file(seeds_path, why);
     if (text) {
         if (std::optional<std::vector<std::uint32_t>> seeds = parse_seeds(*text, why)) seeds_ = std::move(*seeds);
     }

@@ -37,6 +37,10 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// The bytes of a seeds.tsv: a regular file (opened without blocking) of at most 1 MiB;
+// none when it is missing, or, with `why` saying so, when it cannot be taken.
+std::optional<std::string> read_seeds_file(const std::string& path, std::string& why);
+
 // The seeds of a seeds.tsv text, in experiment order; none when it is not one (`why`
 // says what is wrong).
 std::optional<std::vector<std::uint32_t>> parse_seeds(std::string_view text, std::string& why);

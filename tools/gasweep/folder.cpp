@@ -203,7 +203,7 @@ std::optional<std::string> expected_settings_text(const setting& s) {
     for (const auto& [p, label] : reals) {
         const WORKING x = parse_real(s[p]).value_or(WORKING(0));
         // Beyond the stored format gademo stops with a runtime error before any record.
-        if (!((x < 0 ? -x : x) < 0x1.fffffp126L)) return std::nullopt;
+        if (!((x < WORKING(0) ? -x : x) < WORKING(0x1.fffffp126))) return std::nullopt;
         text += label;
         text += real_string(static_cast<WORKING>(rounded_to_real(x)), p == 1 ? 12 : 5, p == 1 ? 8 : 3);
         if (p == 1) text += " E:" + integer_string(static_cast<std::int32_t>(*e));

@@ -290,7 +290,7 @@ grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool con
             if (!x)
                 g.warnings.push_back(std::string(1, name) + " value " + quoted(v) +
                                      " is not a number to gademo, which reads it as 0");
-            else if (p >= 3 && !(*x > 0 && *x <= 1))
+            else if (p >= 3 && !(*x > WORKING(0) && *x <= WORKING(1)))
                 g.warnings.push_back(std::string(1, name) + " value " + quoted(v) +
                                      " is outside (0, 1], the range gademo's prompt asks for");
         }

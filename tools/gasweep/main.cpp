@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "garesult/seeds.hpp"
 #include "gasweep/folder.hpp"
 #include "gasweep/grid.hpp"
 #include "gasweep/progress.hpp"
@@ -228,6 +229,34 @@ void print_dry_run(const options& o, const std::vector<setting>& settings, const
     std::cout << '\n';
 }
 
+std::string job_seeds_text(const sweep_record& record, const std::vector<std::uint64_t>& first, unsigned long long job) {
+    return seeds_text(seeds_of(record, first[job - 1], first[job] - first[job - 1]));
+}
+
+// A done job whose seeds.tsv is missing or not its own gets it again, so that the
+// reader names every run's seed. (Done jobs are real folders: the done rule says so.)
+void restore_seeds_of_done_jobs(const options& o, const std::vector<setting>& settings,
+                                const std::vector<job_to_run>& to_run, const sweep_record& record) {
+    const std::vector<std::uint64_t> first = first_experiments(settings);
+    std::size_t next = 0;
+    for (unsigned long long j = 1; j <= settings.size(); ++j) {
+        if (next < to_run.size() && to_run[next].job == j) {
+            ++next;
+            continue;
+        }
+        const fs::path file = job_folder(o, j, settings.size()) / kSeedsFile;
+        const std::string wanted = job_seeds_text(record, first, j);
+        std::string why;
+        if (garesult::read_seeds_file(file.string(), why) == wanted) continue;
+        try {
+            replace_file(file, wanted);
+        } catch (const std::system_error& e) {
+            std::cerr << "gasweep: warning: " << e.what() << "; the reader will not know the seeds of job "
+                      << job_name(j, settings.size()) << '\n';
+        }
+    }
+}
+
 // Creates the folder of a new sweep with its settings and seeds, or makes the folders
 // of the jobs that start again hold only the experiments they keep; each job to run
 // gets its seeds.tsv.
@@ -270,11 +299,10 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, std:
                                          : job_results{};
         j.kept = r.experiments;
         keep_experiments(folder, r.kept);
-        if (record)
-            write_new_file(folder / kSeedsFile,
-                         seeds_text(seeds_of(*record, first[j.job - 1], static_cast<std::uint64_t>(experiments_of(settings[j.job - 1])))));
+        if (record) write_new_file(folder / kSeedsFile, job_seeds_text(*record, first, j.job));
     }
     if (const int s = stop_requested()) throw stopped_while_starting{s};
+    if (holds_sweep && record) restore_seeds_of_done_jobs(o, settings, jobs, *record);
 }
 
 // Why a job is not done.
