@@ -370,12 +370,17 @@ run_outcome run_jobs(const run_request& r) {
         ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
     }
 
+    const pid_t gasweep = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(input);
         fail("cannot start GNU parallel");
     }
     if (pid == 0) {
+        // A gasweep killed outright (SIGKILL) cannot pass anything on: parallel is then
+        // told as by a stop, and stops its jobs, instead of running on without it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != gasweep) ::_exit(127);
         // Out of gasweep's process group, so that a break or a hangup from the terminal,
         // or a signal to gasweep's group, reaches gasweep alone, which passes on only the
         // signals that were not ignored. A terminal that stops background writers would
