@@ -1,4 +1,5 @@
 #include "driver/params.hpp"
+#include "driver/trajectory.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -283,6 +284,10 @@ std::optional<int> answered_help_or_version(int argc, const char* const* argv) {
 
 int run_program(int argc, const char* const* argv) {
     if (const std::optional<int> status = answered_help_or_version(argc, argv)) return *status;
+    if (const std::optional<std::string> problem = start_trajectories()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return kUsageStatus;
+    }
     console::start();
     const std::vector<std::string> arguments = split_command_line(argc, argv);
     if (!arguments.empty()) {

@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 #include "driver/experiment.hpp"
+#include "driver/trajectory.hpp"
 #include "numeric/number_text.hpp"
 #include "numeric/runtime_error.hpp"
 #include "records/lock.hpp"
@@ -102,6 +103,10 @@ int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_
         return code;
     }
     s.FOM = static_cast<WORKING>(s.MAX_GENERATIONS) / static_cast<WORKING>(s.GENERATION_NUMBER);
+    if (const int code = append_trajectory(s, start / static_cast<long long>(2 * RECORD_SIZE) + 1); code != 0) {
+        layer.close(fd);
+        return code;
+    }
     parameters = make_record(parameter_text(s));
     outcome = make_record(outcome_text(s));
     RECORD_PAIR_ pair;
