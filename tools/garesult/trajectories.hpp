@@ -1,0 +1,97 @@
+#pragma once
+// Trajectories files (the format is in records/trajectory_format.hpp): reading them line
+// by line in pieces of constant size, finding them among the arguments, writing their
+// lines, and making them from captured console logs.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "garesult/results_reader.hpp"
+#include "records/trajectory_format.hpp"
+
+namespace garesult {
+
+inline constexpr const char* kTrajectoriesName = "trajectories.tsv";
+
+struct improvement {
+    std::int64_t generation = 0;
+    double percent = 0.0;  // as printed: a negative goal gives negative ones
+};
+
+struct trajectory {
+    long long experiment = 0;
+    std::string settings;
+    bool achieved = false;
+    std::int64_t generation = 0;  // the last one evaluated
+    std::vector<improvement> improvements;
+    std::vector<std::string> printed;  // the percentages' texts, as written (parallel to improvements)
+};
+
+// The two header lines, each ending in LF.
+std::string trajectory_header();
+// One line, ending in LF.
+std::string trajectory_line(const trajectory& t);
+// Reads one line (without its LF); returns the reason when it is not one.
+std::string parse_trajectory_line(std::string_view line, trajectory& t);
+
+class trajectory_handler {
+public:
+    virtual ~trajectory_handler() = default;
+    virtual void on_trajectory(const trajectory& t) = 0;
+    virtual void on_problem(long long line, const std::string& message) = 0;
+};
+
+// Splits a file's bytes, fed in pieces of any size, into lines: the two header lines
+// first (a file of another format or version gives one problem and nothing else), then
+// one trajectory per line. A malformed line, one longer than kLongestLine, and a last
+// line without its LF (a write cut short) are reported and skipped.
+class trajectory_scanner {
+public:
+    static constexpr std::size_t kLongestLine = std::size_t{64} << 20;
+    explicit trajectory_scanner(trajectory_handler& handler) : handler_(handler) {}
+    void feed(std::string_view bytes);
+    void finish();
+
+private:
+    void take_line(std::string_view line);
+    trajectory_handler& handler_;
+    std::string line_;
+    bool overlong_ = false, rejected_ = false;
+    long long number_ = 0;  // of the line being read, from 1
+    trajectory current_;
+};
+
+// The trajectories files named by the arguments: a file as it is, a directory searched
+// recursively for files named trajectories.tsv (symbolic links followed only when named),
+// none taken twice. With no argument, the current directory is searched.
+std::vector<std::string> find_trajectory_files(const std::vector<std::string>& arguments,
+                                               const trouble_reporter& report);
+
+// Reads one file through the scanner (a regular file, under a shared lock); false after
+// reporting why when it cannot be read.
+bool read_trajectories_file(const std::string& path, trajectory_scanner& scanner, const trouble_reporter& report,
+                            std::ostream& waiting);
+
+// Makes the trajectories of a console log (gademo's output as captured, --keep-logs'
+// console.log): an experiment is complete with its outcome record's echo; its number is
+// its place in the log, from 1. Its improvements follow the same rule as gademo's.
+class log_trajectories {
+public:
+    explicit log_trajectories(trajectory_handler& handler) : handler_(handler) {}
+    void feed(std::string_view bytes);
+    void finish();
+
+private:
+    void take_line(std::string_view line);
+    trajectory_handler& handler_;
+    std::string line_;
+    bool overlong_ = false;
+    long long line_number_ = 0, experiments_ = 0;
+    trajectory current_;
+    bool open_ = false;
+    trajectory_best best_;
+};
+
+}  // namespace garesult
