@@ -168,14 +168,20 @@ TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
                    record("No better than ave. random search              256"));
     const child_result r = run_child(program_in(dir.path(), {"--summary", "--json"}, GARESULT_BINARY));
     EXPECT_EQ(r.exit_code(), 0);
-    EXPECT_EQ(r.out,
-              "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,\"crossover\":0.500,"
-              "\"transcription\":0.950,\"runs\":2,\"successes\":1,\"success_rate\":0.500,\"success_rate_low\":0.0945,"
-              "\"success_rate_high\":0.9055,\"ert\":291.00,\"ert_low\":35.00,\"ert_high\":null,"
-              "\"q1_generation\":35.00,\"median_generation\":35.0,\"q3_generation\":35.00,\"mean_fom\":4.157,"
-              "\"experiments\":2,\"mean_generation\":35.00,"
-              "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\",\"files\":1,"
-              "\"source\":\"garesult.dat\"}\n");
+    // Costs in evaluations: 35 generations of 100 members, and a miss that ran 256.
+    EXPECT_EQ(r.out.rfind("{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,"
+                          "\"crossover\":0.500,\"transcription\":0.950,\"runs\":2,\"successes\":1,"
+                          "\"success_rate\":0.5,\"success_rate_low\":0.09453120573423074,"
+                          "\"success_rate_high\":0.9054687942657693,\"unit\":\"evaluations\",\"ert\":29100,",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find(",\"cost_q1\":3500,\"cost_median\":3500,\"cost_q3\":3500,\"mean_cost\":3500,"
+                         "\"budget\":25600,\"mean_fom\":4.157,\"experiments\":2,"
+                         "\"settings\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950\",\"files\":1,"
+                         "\"source\":\"garesult.dat\"}\n"),
+              std::string::npos)
+        << r.out;
 }
 
 const char kLog[] =
@@ -219,7 +225,7 @@ TEST(GaresultInputs, MergesFoldersAndLooseFilesAndGoesOnPastWhatCannotBeRead) {
 
     const child_result all = run_child(program_in(dir.path(), {"--summary", "--csv", "s", "loose.dat"}, GARESULT_BINARY));
     EXPECT_EQ(all.exit_code(), 0) << all.err;
-    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.667,"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.6666666666666666,"), std::string::npos) << all.out;
     EXPECT_NE(all.out.find(",3,\r\n"), std::string::npos) << "three files, no single source";
 
     // A FIFO would block in open and an absent file cannot be read: both reported, the rest read.

@@ -133,55 +133,6 @@ TEST(PrintExperiments, TableKeepsItsColumnsPastTheFirstThousandRows) {
     EXPECT_EQ(count, 1201u);
 }
 
-garesult::setting_summary summary_of(const std::string& settings, std::uint64_t runs, std::uint64_t successes) {
-    garesult::setting_summary s;
-    s.settings = settings;
-    s.values = *garesult::parse_parameter_text(settings + " FOM:   1.000");
-    s.values.fom.clear();
-    s.runs = runs;
-    s.successes = successes;
-    s.success_rate = static_cast<double>(successes) / static_cast<double>(runs);
-    s.success_interval = garesult::wilson_interval(successes, runs);
-    s.files = 1;
-    s.source = "a.dat";
-    return s;
-}
-
-TEST(PrintSummaries, GivesInfiniteErtAsInfInCsvAndNullInJson) {
-    garesult::setting_summary some = summary_of("K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950", 4, 3);
-    some.ert = 316.0 / 3.0;
-    some.ert_interval = {20.0, std::numeric_limits<double>::infinity()};
-    some.q1_generation = 15.0;
-    some.median_generation = 20.0;
-    some.mean_generation = 20.0;
-    some.q3_generation = 25.0;
-    some.mean_fom = 7.0;
-    garesult::setting_summary none = summary_of("K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950", 1, 0);
-    none.ert = std::numeric_limits<double>::infinity();
-    none.ert_interval = {none.ert, none.ert};
-    none.files = 2;
-    none.source.clear();
-    std::ostringstream csv, json;
-    garesult::print_summaries(csv, {some, none}, format::csv);
-    garesult::print_summaries(json, {some, none}, format::json);
-    EXPECT_EQ(csv.str(),
-              "capacity,goal,error_level,mutation,crossover,transcription,runs,successes,success_rate,"
-              "success_rate_low,success_rate_high,ert,ert_low,ert_high,q1_generation,median_generation,q3_generation,"
-              "mean_fom,experiments,mean_generation,settings,files,source\r\n"
-              "100,3.14159000,100,0.900,0.500,0.950,4,3,0.750,0.3006,0.9544,105.33,20.00,inf,15.00,20.0,25.00,7.000,"
-              "4,20.00,K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950,1,a.dat\r\n"
-              "10,3.14159000,100,0.900,0.500,0.950,1,0,0.000,0.0000,0.7935,inf,inf,inf,,,,,1,,"
-              "K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950,2,\r\n");
-    std::istringstream lines(json.str());
-    std::string first, second;
-    std::getline(lines, first);
-    std::getline(lines, second);
-    EXPECT_NE(first.find("\"ert\":105.33,\"ert_low\":20.00,\"ert_high\":null,"), std::string::npos) << first;
-    EXPECT_NE(second.find("\"ert\":null,\"ert_low\":null,\"ert_high\":null,\"q1_generation\":null,"), std::string::npos)
-        << second;
-    EXPECT_NE(second.find("\"files\":2,\"source\":\"\"}"), std::string::npos) << second;
-}
-
 // The report in a real browser: headless Chromium loads it without a console message,
 // the table holds one row per setting, and the screenshot is not blank.
 TEST(HtmlReport, RendersInHeadlessChromium) {

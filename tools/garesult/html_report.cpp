@@ -140,9 +140,9 @@ std::string html_report(const report_input& input, const std::vector<report_plot
         f(s.ert, 2);
         f(s.ert_interval.low, 2);
         f(s.ert_interval.high, 2);
-        f(s.q1_generation, 2);
-        f(s.median_generation, 1);
-        f(s.q3_generation, 2);
+        f(s.cost_q1, 2);
+        f(s.cost_median, 1);
+        f(s.cost_q3, 2);
         f(s.mean_fom, 3);
         page << "<td>" << html_escape(s.files == 1 ? s.source : std::to_string(s.files) + " files") << "</td>";
         page << "</tr>\n";

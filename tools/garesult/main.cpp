@@ -32,6 +32,7 @@ struct options {
     std::vector<std::string> inputs;
     bool csv = false, json = false, summary = false, check = false, ecdf = false;
     std::string response, plot_log, png, svg, report;
+    std::string unit = "evaluations";
 };
 
 void say(const std::string& path, const std::string& message) {
@@ -143,7 +144,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         if (r.listing()) {
             r.writer().finish();
         } else {
-            std::vector<garesult::setting_summary> summaries = r.summaries().finish(files);
+            std::vector<garesult::setting_summary> summaries = r.summaries().finish(files, *garesult::unit_named(o.unit));
             if (!o.report.empty()) {
                 r.report().summaries = std::move(summaries);
                 write_report(o, r.report());
@@ -245,6 +246,10 @@ int main(int argc, char** argv) {
     csv->excludes(json);
     CLI::Option* summary =
         app.add_flag("--summary", o.summary, "Summarise each setting: success rate, ert, quartiles, intervals");
+    CLI::Option* unit = app.add_option("--unit", o.unit,
+                                       "Count costs in evaluations (K x generations, the default) or in generations")
+                            ->type_name("UNIT")
+                            ->check(CLI::IsMember({"evaluations", "generations"}));
     CLI::Option* check =
         app.add_flag("--check", o.check, "Only check the files: exit with 1 when anything is malformed");
     CLI::Option* ecdf = app.add_flag("--ecdf", o.ecdf, "Chart the runtime distribution of each setting");
@@ -262,8 +267,8 @@ int main(int argc, char** argv) {
     CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
     png->excludes(svg);
     ecdf->excludes(response);
-    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report}) plot_log->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, report}) check->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit}) plot_log->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit}) check->excludes(other);
     for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg}) report->excludes(other);
     for (CLI::Option* other : {csv, json, summary}) {
         ecdf->excludes(other);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -16,7 +17,7 @@ constexpr std::size_t kTableSample = 1000;
 
 // A cell of an output row; numbers go out unquoted in JSON, missing values as null.
 struct cell {
-    enum kind { text, number, boolean } type;
+    enum kind { text, number, boolean, figure } type;
     std::string value;  // empty: not known
 };
 
@@ -25,13 +26,9 @@ cell number_cell(std::string_view s) { return {cell::number, std::string(s)}; }
 cell boolean_cell(bool b) { return {cell::boolean, b ? "true" : "false"}; }
 cell count_cell(std::uint64_t n) { return number_cell(std::to_string(n)); }
 
-// Unknown stays unknown; infinite reads "inf" in the table and CSV and null in JSON.
-cell fixed_cell(const std::optional<double>& v, int decimals) {
-    if (!v || std::isnan(*v)) return number_cell("");
-    return number_cell(fixed_text(*v, decimals));
-}
-
 using row = std::vector<cell>;
+
+bool json_number_syntax(std::string_view s);
 
 void print_csv_line(std::ostream& out, const row& r) {
     for (std::size_t i = 0; i < r.size(); ++i) out << (i ? "," : "") << csv_field(r[i].value);
@@ -49,6 +46,9 @@ void print_json_line(std::ostream& out, const std::vector<std::string>& keys, co
         out << (i ? "," : "") << '"' << keys[i] << "\":";
         if (r[i].type == cell::text) out << json_string(r[i].value);
         else if (r[i].type == cell::boolean) out << r[i].value;
+        else if (r[i].type == cell::figure && !json_number_syntax(r[i].value))
+            out << "null,\"" << keys[i] << "_note\":\""
+                << (r[i].value.empty() ? "unknown" : r[i].value == "inf" ? "infinite" : "minus infinite") << '"';
         else out << json_number(r[i].value);
     }
     out << "}\n";
@@ -310,49 +310,77 @@ void experiment_writer::finish() {
     first_rows_.shrink_to_fit();
 }
 
+namespace {
+
+// A computed figure for CSV and JSON: the shortest text that reads back as the same
+// double; infinity is "inf" in CSV, and in JSON a null followed by "<name>_note":
+// "infinite"; an unknown figure is empty in CSV, a null with the note "unknown" in JSON.
+cell figure_cell(const std::optional<double>& v) {
+    if (!v || std::isnan(*v)) return {cell::figure, ""};
+    if (std::isinf(*v)) return {cell::figure, *v > 0 ? "inf" : "-inf"};
+    return {cell::figure, round_trip_text(*v)};
+}
+
+std::string_view unit_explanation(cost_unit unit) {
+    return unit == cost_unit::evaluations ? " (K x generations)" : "";
+}
+
+std::string table_text(const std::optional<double>& v, int decimals) {
+    if (!v || std::isnan(*v)) return "?";
+    return fixed_text(*v, decimals);
+}
+
+}  // namespace
+
+std::string round_trip_text(double v) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general);
+    return std::string(text, result.ptr);
+}
+
 void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f) {
     static const std::vector<std::string> keys = {
         "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "runs", "successes",
-        "success_rate", "success_rate_low", "success_rate_high", "ert", "ert_low", "ert_high", "q1_generation",
-        "median_generation", "q3_generation", "mean_fom", "experiments", "mean_generation", "settings", "files",
+        "success_rate", "success_rate_low", "success_rate_high", "unit", "ert", "ert_low", "ert_high", "cost_q1",
+        "cost_median", "cost_q3", "mean_cost", "budget", "mean_fom", "experiments", "settings", "files",
         "source"};
-    std::vector<row> rows;
-    for (const setting_summary& s : summaries) {
-        const parameter_fields& v = s.values;
-        rows.push_back({number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
-                        number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
-                        count_cell(s.runs), count_cell(s.successes), fixed_cell(s.success_rate, 3),
-                        fixed_cell(s.success_interval.low, 4), fixed_cell(s.success_interval.high, 4),
-                        fixed_cell(s.ert, 2), fixed_cell(s.ert_interval.low, 2), fixed_cell(s.ert_interval.high, 2),
-                        fixed_cell(s.q1_generation, 2), fixed_cell(s.median_generation, 1),
-                        fixed_cell(s.q3_generation, 2), fixed_cell(s.mean_fom, 3), count_cell(s.runs),
-                        fixed_cell(s.mean_generation, 2), text_cell(s.settings), count_cell(s.files),
-                        text_cell(s.source)});
-    }
-    switch (f) {
-        case format::csv:
-            print_csv_header(out, keys);
-            for (const row& r : rows) print_csv_line(out, r);
-            return;
-        case format::json:
-            for (const row& r : rows) print_json_line(out, keys, r);
-            return;
-        case format::table: break;
+    if (f != format::table) {
+        if (f == format::csv) print_csv_header(out, keys);
+        for (const setting_summary& s : summaries) {
+            const parameter_fields& v = s.values;
+            const row r = {number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
+                           number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
+                           count_cell(s.runs), count_cell(s.successes), figure_cell(s.success_rate),
+                           figure_cell(s.success_interval.low), figure_cell(s.success_interval.high),
+                           text_cell(unit_name(s.unit)), figure_cell(s.ert), figure_cell(s.ert_interval.low),
+                           figure_cell(s.ert_interval.high), figure_cell(s.cost_q1), figure_cell(s.cost_median),
+                           figure_cell(s.cost_q3), figure_cell(s.mean_cost), figure_cell(budget(s, s.unit)),
+                           figure_cell(s.mean_fom), count_cell(s.runs), text_cell(s.settings),
+                           count_cell(s.files), text_cell(s.source)};
+            if (f == format::csv) print_csv_line(out, r);
+            else print_json_line(out, keys, r);
+        }
+        return;
     }
     // The table: the figures, the intervals as low..high, and where the runs came from.
     static const std::vector<std::string> titles = {"K", "goal", "E", "M", "CI", "T", "runs", "succ", "rate",
                                                     "rate 95%", "ert", "ert 95%", "q1", "median", "q3",
                                                     "mean FOM", "source"};
     std::vector<row> table;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const row& r = rows[i];
-        const setting_summary& s = summaries[i];
+    for (const setting_summary& s : summaries) {
+        const parameter_fields& v = s.values;
         const std::string source = s.files == 1 ? s.source : std::to_string(s.files) + " files";
-        table.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8],
-                         number_cell(r[9].value + ".." + r[10].value), r[11],
-                         number_cell(r[12].value + ".." + r[13].value), r[14], r[15], r[16], r[17],
-                         text_cell(source)});
+        auto n = [](std::string t) { return number_cell(t); };
+        table.push_back({number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
+                         number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
+                         count_cell(s.runs), count_cell(s.successes), n(table_text(s.success_rate, 3)),
+                         n(table_text(s.success_interval.low, 4) + ".." + table_text(s.success_interval.high, 4)),
+                         n(table_text(s.ert, 2)),
+                         n(table_text(s.ert_interval.low, 2) + ".." + table_text(s.ert_interval.high, 2)),
+                         n(table_text(s.cost_q1, 2)), n(table_text(s.cost_median, 1)), n(table_text(s.cost_q3, 2)),
+                         n(table_text(s.mean_fom, 3)), text_cell(source)});
     }
+    if (!summaries.empty()) out << "Costs in " << unit_name(summaries.front().unit) << unit_explanation(summaries.front().unit) << '\n';
     print_table(out, titles, table);
 }
 

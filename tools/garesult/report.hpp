@@ -47,6 +47,8 @@ void append_json_string(std::string& out, std::string_view text);
 // The text when it is a JSON number, else null.
 std::string json_number(std::string_view text);
 
+// The shortest text that reads back as the same double (finite v).
+std::string round_trip_text(double v);
 // A figure with a fixed number of decimals; "inf" / "-inf" for infinities.
 std::string fixed_text(double v, int decimals);
 

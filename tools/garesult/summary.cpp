@@ -230,6 +230,15 @@ double histogram_quantile(const std::map<double, std::uint64_t>& counts, std::ui
     return a + fraction * (order_statistic(counts, lower + 1) - a);
 }
 
+// K and the generation a miss stops at, from the setting's values.
+void take_population_and_limit(setting_summary& s) {
+    const std::optional<double> k = number(s.values.capacity), e = number(s.values.error_level);
+    if (!k || *k < 1 || *k > 1e15 || *k != std::floor(*k)) return;
+    s.population = static_cast<std::uint64_t>(*k);
+    if (e && std::fabs(*e) < 1e15 && *e == std::floor(*e))
+        s.generation_limit = generation_limit(static_cast<long long>(*k), static_cast<long long>(*e));
+}
+
 // Sort key: the six values, unknown after known, then the text.
 auto sort_key(const setting_summary& s) {
     auto v = [](const std::string& t) {
@@ -293,6 +302,7 @@ void summary_builder::add(const experiment& e, std::size_t source) {
         t.summary.settings = key_;
         t.summary.values = e.parameters;
         t.summary.values.fom.clear();
+        take_population_and_limit(t.summary);
         t.first_source = t.last_source = source;
         t.summary.files = 1;
     }
@@ -302,7 +312,11 @@ void summary_builder::add(const experiment& e, std::size_t source) {
         ++t.summary.files;
     }
     ++t.summary.runs;
-    const double figure = number(e.outcome.generation_or_limit).value_or(0.0);
+    // A miss ran to the generation its K and E give; the record shows that limit rounded.
+    const double recorded = number(e.outcome.generation_or_limit).value_or(0.0);
+    const double figure = !e.outcome.achieved && t.summary.generation_limit
+                              ? static_cast<double>(*t.summary.generation_limit)
+                              : recorded;
     t.generation_sum += figure;
     if (e.outcome.achieved) {
         ++t.summary.successes;
@@ -317,12 +331,12 @@ void summary_builder::add(const experiment& e, std::size_t source) {
     }
 }
 
-std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources) {
+std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources, cost_unit unit) {
     // The settings are independent, and each bootstrap has its own seed: they are worked
     // out on several threads with the same result as on one.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources);
+        for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources, unit);
     };
     const std::size_t threads =
         std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, tallies_.size() / 16 + 1});
@@ -345,19 +359,22 @@ std::vector<setting_summary> summary_builder::finish(const std::vector<std::stri
     return out;
 }
 
-void summary_builder::complete(tally& t, const std::vector<std::string>& sources) {
+void summary_builder::complete(tally& t, const std::vector<std::string>& sources, cost_unit unit) {
     {
         setting_summary& s = t.summary;
+        s.unit = unit;
+        const double scale = unit_scale(s, unit);
         s.source = s.files == 1 && t.first_source < sources.size() ? sources[t.first_source] : std::string();
         s.success_rate = static_cast<double>(s.successes) / static_cast<double>(s.runs);
         s.success_interval = wilson_interval(s.successes, s.runs);
         if (s.successes > 0) {
-            s.ert = static_cast<double>(t.generation_sum / static_cast<long double>(s.successes));
-            s.ert_interval = bootstrap_ert(s.counts, bootstrap_seed(s.settings));
-            s.mean_generation = finite(t.success_generation_sum / static_cast<long double>(s.successes));
-            s.q1_generation = histogram_quantile(s.counts.successes, s.successes, 0.25);
-            s.median_generation = histogram_quantile(s.counts.successes, s.successes, 0.5);
-            s.q3_generation = histogram_quantile(s.counts.successes, s.successes, 0.75);
+            s.ert = scale * static_cast<double>(t.generation_sum / static_cast<long double>(s.successes));
+            const interval in_generations = bootstrap_ert(s.counts, bootstrap_seed(s.settings));
+            s.ert_interval = {scale * in_generations.low, scale * in_generations.high};
+            s.mean_cost = finite(scale * t.success_generation_sum / static_cast<long double>(s.successes));
+            s.cost_q1 = scale * histogram_quantile(s.counts.successes, s.successes, 0.25);
+            s.cost_median = scale * histogram_quantile(s.counts.successes, s.successes, 0.5);
+            s.cost_q3 = scale * histogram_quantile(s.counts.successes, s.successes, 0.75);
         } else {
             s.ert = kInfinity;
             s.ert_interval = {kInfinity, kInfinity};

@@ -4,13 +4,13 @@
 // number of runs.
 //
 // - success rate k/n with its Wilson score interval at 95 % (z = 1.959963984540054);
-// - ert, the expected running time: the sum of generation_or_limit over all runs (a miss
-//   counts its whole limit) divided by the successes, infinite without a success, with a
+// - ert, the expected running time: the cost of all runs (cost.hpp: a miss costs what it
+//   ran) divided by the successes, infinite without a success, with a
 //   95 % bootstrap percentile interval: 1000 resamples of the n runs drawn with replacement;
 //   the draws come from SplitMix64 seeded with a fixed constant mixed with the FNV-1a hash
 //   of the setting's text, over the runs in ascending order of their figures, so that the
 //   interval depends only on the setting and its runs, not on file order or other settings;
-// - quartiles (q1, median, q3) of the generations of the successes, and the bootstrap
+// - quartiles (q1, median, q3) of the costs of the successes, and the bootstrap
 //   percentiles, by linear interpolation between order statistics: position (m - 1) p of
 //   the m sorted values, counted from 0 (the definition R calls type 7);
 // - mean figure of merit over the runs whose figure the record holds.
@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "garesult/cost.hpp"
 #include "garesult/experiments.hpp"
 
 namespace garesult {
@@ -38,10 +39,10 @@ interval wilson_interval(std::uint64_t k, std::uint64_t n);
 // Type 7 quantile at p of sorted values.
 double quantile(const std::vector<double>& sorted, double p);
 
-// The runs of one setting as counts per figure.
+// The runs of one setting as counts per generation, whatever the unit of the summary.
 struct run_counts {
     std::map<double, std::uint64_t> successes;  // generation reached -> runs
-    std::map<double, std::uint64_t> misses;     // generation limit -> runs
+    std::map<double, std::uint64_t> misses;     // generation the run stopped at -> runs
 };
 
 // The bootstrap interval of the ert over resamples of the runs; `seed` picks the draws.
@@ -50,15 +51,20 @@ interval bootstrap_ert(const run_counts& runs, std::uint64_t seed, int resamples
 // The seed of a setting's bootstrap.
 std::uint64_t bootstrap_seed(std::string_view settings);
 
+// The cost figures (ert, its interval, the quartiles and mean of the successes' costs) are
+// in `unit`; a cost that needs K when the record lost it is NaN (unknown).
 struct setting_summary {
     std::string settings;
     parameter_fields values;  // of the setting; fom empty
+    cost_unit unit = cost_unit::evaluations;
+    std::optional<std::uint64_t> population;        // K
+    std::optional<std::uint64_t> generation_limit;  // where a miss stopped (from K and E)
     std::uint64_t runs = 0, successes = 0;
     double success_rate = 0.0;
     interval success_interval;
     double ert = 0.0;  // infinite without a success
     interval ert_interval;
-    std::optional<double> mean_generation, q1_generation, median_generation, q3_generation;  // of the successes
+    std::optional<double> mean_cost, cost_q1, cost_median, cost_q3;  // of the successes
     std::optional<double> mean_fom;
     std::string source;  // the one file the runs came from; empty when several
     std::size_t files = 0;
@@ -72,7 +78,9 @@ public:
     void add(const experiment& e, std::size_t source);
     // The summaries sorted by the values of K, G, E, M, C and T (a value the record lost
     // sorts after the known ones), then by the settings text.
-    std::vector<setting_summary> finish(const std::vector<std::string>& sources);
+    // Cost figures in `unit`.
+    std::vector<setting_summary> finish(const std::vector<std::string>& sources,
+                                        cost_unit unit = cost_unit::evaluations);
 
 private:
     struct tally {
@@ -81,7 +89,7 @@ private:
         std::uint64_t foms = 0;
         std::size_t first_source = 0, last_source = 0;
     };
-    static void complete(tally& t, const std::vector<std::string>& sources);
+    static void complete(tally& t, const std::vector<std::string>& sources, cost_unit unit);
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<tally> tallies_;
     std::string key_;
