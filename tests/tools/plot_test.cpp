@@ -175,7 +175,7 @@ TEST(DrawTextChart, GivesTheMagnitudesOfANegativeGoalsPercentagesInTheLegend) {
 
 TEST(GnuplotScript, HasOneDataBlockPerCurveThatCanBeDrawn) {
     const std::string script = garesult::gnuplot_script(curves_of({{{1, 50.0}, {2, 0.0}}, {}, {{1, -3.0}}}));
-    EXPECT_EQ(script.substr(0, 13), "set terminal ");
+    EXPECT_NE(script.find("set terminal png"), std::string::npos);
     EXPECT_NE(script.find("set logscale y\n"), std::string::npos);
     EXPECT_NE(script.find("$experiment1 << EOD\n1 50\nEOD\n"), std::string::npos) << script;
     EXPECT_NE(script.find("$experiment3 << EOD\n1 3\nEOD\n"), std::string::npos) << script;

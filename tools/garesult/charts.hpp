@@ -12,6 +12,19 @@
 
 namespace garesult {
 
+// How the curves of a chart are told apart: curve n (from 0) has a colour and a dash type
+// that no other of the first kStyledCurves curves has in the same pair, and neighbours
+// differ in both (ten colours, each solid, dashed and dotted); later curves repeat them.
+constexpr std::size_t kStyledCurves = 30;
+struct curve_style {
+    const char* colour;  // "#rrggbb"
+    const char* dash;    // a gnuplot dash type: "1" (solid) or a pattern "(8,5)"
+    int point;           // a gnuplot point type
+};
+curve_style style_of(std::size_t curve);
+// The style as gnuplot plot options: "linecolor rgb '#rrggbb' dashtype 1 pointtype 7".
+std::string gnuplot_style(std::size_t curve);
+
 // The parameters by their letters K G E M C T; empty when the letter is none of them.
 std::optional<std::size_t> parameter_index(const std::string& letter);
 const char* parameter_letter(std::size_t index);
