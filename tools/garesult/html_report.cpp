@@ -170,6 +170,8 @@ std::string html_report(const report_input& input, const std::vector<report_plot
         page << "<figcaption>" << html_escape(p.title) << "</figcaption>\n</figure>\n";
     }
 
+    page << input.anytime_html;
+
     page << "<h2>Malformed records</h2>\n";
     if (input.problem_count == 0) {
         page << "<p id=\"malformed\">None.</p>\n";

@@ -22,6 +22,7 @@ struct report_input {
     std::vector<located_problem> problems;          // malformed records (the first ones)
     std::size_t problem_count = 0;                  // all of them
     std::vector<setting_summary> summaries;
+    std::string anytime_html;  // the anytime views' section, empty without trajectories
 };
 
 // A plot for the page: the SVG image through gnuplot, or the text chart when gnuplot is

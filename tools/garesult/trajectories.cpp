@@ -49,8 +49,7 @@ bool next_field(std::string_view& rest, std::string_view& field) {
 // the capacity and the error level that the views need.
 bool usable_settings(std::string_view text) {
     parameter_fields fields;
-    return text.substr(0, 2) == "K:" && text.find(" FOM:") == std::string_view::npos &&
-           parse_parameter_text(text, fields) && !fields.capacity.empty() && !fields.error_level.empty();
+    return settings_fields(text, fields);
 }
 
 std::string parse_improvements(std::string_view text, trajectory& t) {
@@ -74,6 +73,14 @@ std::string parse_improvements(std::string_view text, trajectory& t) {
 }
 
 }  // namespace
+
+bool settings_fields(std::string_view settings, parameter_fields& fields) {
+    if (settings.substr(0, 2) != "K:" || settings.find(" FOM:") != std::string_view::npos) return false;
+    // As the start of a whole parameter text, or as a text the 80-character cut ended.
+    const bool parsed = parse_parameter_text(std::string(settings) + " FOM:   1.000", fields) ||
+                        parse_parameter_text(settings, fields);
+    return parsed && !fields.capacity.empty() && !fields.error_level.empty();
+}
 
 std::string trajectory_header() {
     return std::string(TRAJECTORY_FIRST_LINE) + "\n" + std::string(TRAJECTORY_COLUMNS) + "\n";
@@ -173,8 +180,13 @@ std::vector<std::string> find_trajectory_files(const std::vector<std::string>& a
         if (::stat(path.c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second) return;
         found.push_back(path);
     };
-    const std::vector<std::string> roots = arguments.empty() ? std::vector<std::string>{"."} : arguments;
-    for (const std::string& root : roots) {
+    if (arguments.empty()) {
+        struct stat st {};
+        if (::stat(kTrajectoriesName, &st) == 0) found.push_back(kTrajectoriesName);
+        else report(".", std::string("no ") + kTrajectoriesName + " here");
+        return found;
+    }
+    for (const std::string& root : arguments) {
         std::error_code error;
         if (!fs::is_directory(root, error)) {
             add(root);  // the reading reports what it is
@@ -190,8 +202,9 @@ std::vector<std::string> find_trajectory_files(const std::vector<std::string>& a
             }
             if (it->path().filename() == kTrajectoriesName && !it->is_directory(error)) below.push_back(it->path().string());
         }
+        if (below.empty()) report(root, std::string("no ") + kTrajectoriesName + " in it or below it");
         std::sort(below.begin(), below.end());
-        for (const std::string& p : below) add(p.rfind("./", 0) == 0 && root == "." ? p.substr(2) : p);
+        for (const std::string& p : below) add(p);
     }
     return found;
 }

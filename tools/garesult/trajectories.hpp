@@ -29,6 +29,10 @@ struct trajectory {
     std::vector<std::string> printed;  // the percentages' texts, as written (parallel to improvements)
 };
 
+// The fields of a trajectory's settings (a parameter text without its FOM); false when
+// they do not parse or lack the capacity or the error level.
+bool settings_fields(std::string_view settings, parameter_fields& fields);
+
 // The two header lines, each ending in LF.
 std::string trajectory_header();
 // One line, ending in LF.
@@ -65,7 +69,8 @@ private:
 
 // The trajectories files named by the arguments: a file as it is, a directory searched
 // recursively for files named trajectories.tsv (symbolic links followed only when named),
-// none taken twice. With no argument, the current directory is searched.
+// none taken twice. With no argument, the current directory's trajectories.tsv. A
+// directory without any is reported.
 std::vector<std::string> find_trajectory_files(const std::vector<std::string>& arguments,
                                                const trouble_reporter& report);
 
