@@ -214,6 +214,12 @@ std::string script_start(image_kind kind, const std::string& title) {
            "\nset key outside right top Left reverse\nset grid\n";
 }
 
+// The colour and dash type of curve i, for lines without points.
+std::string line_style(std::size_t i) {
+    const curve_style style = style_of(i);
+    return std::string("linecolor rgb '") + style.colour + "' dashtype " + style.dash;
+}
+
 std::string unit_axis(cost_unit unit) { return std::string("budget (") + anytime_unit_text(unit) + ", log scale)"; }
 
 }  // namespace
@@ -550,9 +556,12 @@ std::string target_script(const std::vector<anytime_setting>& views, cost_unit u
                          "set logscale x\nset xlabel '" + unit_axis(unit) +
                          "'\nset ylabel 'fraction of (run, target) pairs reached'\nset yrange [0:1.02]\n";
     std::string plot;
+    double x_low = kInfinity, x_high = 0.0;
     for (std::size_t i = 0; i < views.size(); ++i) {
         const anytime_setting& v = views[i];
         const double first = unit_scale(v.setting, unit);
+        x_low = std::min(x_low, first);
+        x_high = std::max({x_high, first, v.budget});
         std::string data = g17(first) + " 0\n";
         double last = 0.0;
         for (const auto& [cost, fraction] : v.ecdf) {
@@ -562,9 +571,10 @@ std::string target_script(const std::vector<anytime_setting>& views, cost_unit u
         data += g17(std::max(v.budget, first)) + " " + g17(last) + "\n";
         const std::string block = "$t" + std::to_string(i);
         script += block + " << EOD\n" + data + "EOD\n";
-        plot += (plot.empty() ? "plot " : ", ") + block + " with steps linewidth 2 " + gnuplot_style(i) + " title " +
+        plot += (plot.empty() ? "plot " : ", ") + block + " with steps linewidth 2 " + line_style(i) + " title " +
                 gnuplot_title(labels[i] + (v.per_target.empty() || v.ecdf.empty() ? " (no target reached)" : ""));
     }
+    if (x_high > x_low) script += "set xrange [" + g17(x_low) + ":" + g17(x_high) + "]\n";
     return script + (plot.empty() ? "plot NaN notitle" : plot) + "\n";
 }
 
@@ -596,16 +606,21 @@ std::string ert_script(const std::vector<anytime_setting>& views, cost_unit unit
 
 std::string budget_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
     const std::vector<std::string> labels = setting_labels(settings_of(views));
-    double top = 0.0;
+    double top = 0.0, bottom = kInfinity, x_low = kInfinity, x_high = 0.0;
     for (const anytime_setting& v : views)
-        for (const budget_point& p : v.curve)
+        for (const budget_point& p : v.curve) {
+            x_low = std::min(x_low, p.budget);
+            x_high = std::max(x_high, p.budget);
             for (double y : {p.q1, p.median, p.q3})
-                if (std::isfinite(y)) top = std::max(top, y);
+                if (std::isfinite(y) && y > 0) top = std::max(top, y), bottom = std::min(bottom, y);
+        }
     const double ceiling = top > 0 ? top * 2 : 1.0;  // where a quartile not known yet is drawn
     std::string script = script_start(kind, "Best distance so far: median of the runs, quartiles as a band") +
                          "set logscale xy\nset xlabel '" + unit_axis(unit) +
                          "'\nset ylabel 'best distance so far (per cent of the goal, log scale)'\n"
                          "set style fill transparent solid 0.15 noborder\n";
+    if (x_high > x_low) script += "set xrange [" + g17(x_low) + ":" + g17(x_high) + "]\n";
+    if (top > bottom) script += "set yrange [" + g17(bottom / 1.5) + ":" + g17(top * 1.5) + "]\n";
     std::string bands, lines;
     for (std::size_t i = 0; i < views.size(); ++i) {
         std::string data;
@@ -619,7 +634,7 @@ std::string budget_script(const std::vector<anytime_setting>& views, cost_unit u
         script += block + " << EOD\n" + (data.empty() ? "NaN NaN NaN NaN\n" : data) + "EOD\n";
         bands += (bands.empty() ? "" : ", ") + block + " using 1:2:4 with filledcurves linecolor rgb '" +
                  style_of(i).colour + "' notitle";
-        lines += ", " + block + " using 1:3 with lines linewidth 2 " + gnuplot_style(i) + " title " +
+        lines += ", " + block + " using 1:3 with lines linewidth 2 " + line_style(i) + " title " +
                  gnuplot_title(labels[i]);
     }
     if (bands.empty()) return script + "plot NaN notitle\n";

@@ -15,6 +15,7 @@ inline constexpr const char* kSettingsFile = "settings.tsv";
 inline constexpr const char* kJobsFolder = "jobs";
 inline constexpr const char* kJobLog = "joblog";
 inline constexpr const char* kConsoleLog = "console.log";
+inline constexpr const char* kTrajectoriesFile = "trajectories.tsv";  // with --trajectories
 inline constexpr const char* kSlurmScript = "sweep.sbatch";
 
 // The folder name of job number `job` (from 1) of a sweep of `jobs`: four digits, more

@@ -35,6 +35,7 @@ struct options {
     std::optional<int> jobs;
     std::optional<std::string> sshloginfile;
     bool resume = false, slurm = false, dry_run = false, keep_logs = false, yes = false, collect = false;
+    bool trajectories = false;
 };
 
 std::string shown(const fs::path& p) { return printable(p.string()); }
@@ -121,6 +122,14 @@ std::vector<unsigned long long> jobs_to_run(const options& o, const std::vector<
             if (!is_done(read_job_results(job_folder(o, j, settings.size()), experiments), experiments)) jobs.push_back(j);
         }
     return jobs;
+}
+
+// A sweep resumed keeps trajectories when any of its jobs kept them (gademo makes the file
+// as it starts).
+bool keeps_trajectories(const options& o, std::size_t jobs) {
+    for (unsigned long long j = 1; j <= jobs; ++j)
+        if (fs::exists(job_folder(o, j, jobs) / kTrajectoriesFile)) return true;
+    return false;
 }
 
 void print_dry_run(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& jobs) {
@@ -233,6 +242,7 @@ int run(const options& o) {
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     const std::vector<unsigned long long> jobs = jobs_to_run(o, settings, holds_sweep);
+    const bool trajectories = o.trajectories || (holds_sweep && keeps_trajectories(o, settings.size()));
     prepare_folder(o, settings, jobs, holds_sweep);
 
     if (o.slurm) {
@@ -241,7 +251,7 @@ int run(const options& o) {
             std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
             return finish(o, settings, {}, nullptr);
         }
-        replace_file(script, slurm_script(jobs, settings.size(), o.jobs, o.keep_logs));
+        replace_file(script, slurm_script(jobs, settings.size(), o.jobs, o.keep_logs, trajectories));
         std::cout << "sbatch --chdir=" << printable(shell_word(o.out)) << ' '
                   << printable(shell_word(script.string())) << '\n';
         std::cerr << "gasweep: wrote " << shown(script) << " (" << jobs.size()
@@ -256,6 +266,7 @@ int run(const options& o) {
     request.slots = o.jobs;
     if (o.sshloginfile) request.sshloginfile = fs::path(*o.sshloginfile);
     request.keep_logs = o.keep_logs;
+    request.trajectories = trajectories;
     request.progress_bar = ::isatty(2) == 1;
     jobs_may_run = true;
     const run_outcome outcome = jobs.empty() ? run_outcome{} : run_jobs(request);
@@ -289,6 +300,9 @@ int main(int argc, char** argv) {
     CLI::Option* slurm = app.add_flag("--slurm", o.slurm, "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it");
     CLI::Option* dry = app.add_flag("--dry-run", o.dry_run, "Print the jobs that would run, and stop");
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");
+    app.add_flag("--trajectories", o.trajectories,
+                 "Keep each experiment's trajectory (the generations where its best distance improved) in "
+                 "jobs/NNNN/trajectories.tsv");
     app.add_flag("--yes", o.yes, "Run a sweep of more than 1000 jobs");
     CLI::Option* collect = app.add_flag(
         "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");

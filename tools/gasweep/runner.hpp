@@ -31,6 +31,7 @@ struct run_request {
     std::optional<int> slots;                // -j
     std::optional<std::filesystem::path> sshloginfile;
     bool keep_logs = false;
+    bool trajectories = false;               // GADEMO_TRAJECTORIES for every job
     bool progress_bar = false;
     std::filesystem::path parallel;
     std::filesystem::path gademo;            // for the jobs on this machine
@@ -51,7 +52,7 @@ struct run_outcome {
 
 // The command line that parallel runs for each job, its values filled in by parallel,
 // which quotes them for the shell.
-std::string job_command(bool distributed, bool keep_logs);
+std::string job_command(bool distributed, bool keep_logs, bool trajectories = false);
 // parallel's arguments (after the program name).
 std::vector<std::string> parallel_arguments(const run_request& r);
 

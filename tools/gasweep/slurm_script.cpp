@@ -20,7 +20,7 @@ std::string array_indices(const std::vector<unsigned long long>& jobs, std::opti
 }
 
 std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned long long jobs,
-                         std::optional<int> at_once, bool keep_logs) {
+                         std::optional<int> at_once, bool keep_logs, bool trajectories) {
     const std::string width = std::to_string(job_name(jobs, jobs).size());
     const std::string output = keep_logs ? std::string(kConsoleLog) + " 2>&1" : "/dev/null";
     return "#!/bin/bash\n"
@@ -57,8 +57,8 @@ std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned
            "cd \"jobs/$job\" || exit 2\n"
            "# A task that runs again starts from an empty results file.\n"
            "rm -f " +
-           RESULTS_CREATED_NAME + " " + kConsoleLog +
-           "\n"
+           RESULTS_CREATED_NAME + " " + kConsoleLog + " " + kTrajectoriesFile +
+           "\n" + (trajectories ? std::string("export GADEMO_TRAJECTORIES=") + kTrajectoriesFile + "\n" : std::string()) +
            "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" \"$I\" >" +
            output + "\n";
 }
