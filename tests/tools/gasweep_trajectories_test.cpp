@@ -1,0 +1,63 @@
+// gasweep --trajectories: every job keeps its trajectories beside its results file, one
+// per whole experiment, also when the sweep is resumed, and the command lines that take
+// the setting to jobs here, on other machines and on Slurm nodes.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "gasweep/folder.hpp"
+#include "gasweep/runner.hpp"
+#include "gasweep/slurm_script.hpp"
+#include "support/child_process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+child_options gasweep_in(const fs::path& dir, std::vector<std::string> arguments) {
+    static const scratch_directory parallel_home;
+    child_options o = program_in(dir, std::move(arguments), GASWEEP_BINARY);
+    o.environment = {"PARALLEL_HOME=" + parallel_home.path().string(), std::string("GASWEEP_GADEMO=") + GADEMO_BINARY};
+    return o;
+}
+
+TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) {
+    if (!gasweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    scratch_directory dir;
+    const child_result r = run_child(gasweep_in(dir.path(), {"-o", "s", "--trajectories", "K=10", "E=20,40", "I=3"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    for (const char* job : {"0001", "0002"}) {
+        const fs::path folder = dir.path() / "s" / "jobs" / job;
+        EXPECT_EQ(count_lines(read_file(folder / "trajectories.tsv")), 2u + 3u) << job;
+        EXPECT_FALSE(fs::exists(folder / "console.log"));
+    }
+    // A job whose results were lost runs again; its trajectories start again with it.
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
+    const child_result resumed = run_child(gasweep_in(dir.path(), {"--resume", "-o", "s"}));
+    ASSERT_EQ(resumed.exit_code(), 0) << resumed.err;
+    EXPECT_EQ(count_lines(read_file(dir.path() / "s" / "jobs" / "0002" / "trajectories.tsv")), 2u + 3u);
+    const child_result views =
+        run_child(program_in(dir.path(), {"--targets", "--ert", "--csv", "s"}, GARESULT_BINARY));
+    EXPECT_EQ(views.exit_code(), 0) << views.err;
+    EXPECT_EQ(count_lines(views.out), 1u + 2u * 10u);  // a header, ten default targets per setting
+}
+
+TEST(GasweepTrajectories, CommandsCarryTheSetting) {
+    for (const bool distributed : {false, true}) {
+        const std::string command = gasweep::job_command(distributed, false, true);
+        EXPECT_EQ(command.rfind("GADEMO_TRAJECTORIES=trajectories.tsv; export GADEMO_TRAJECTORIES; ", 0), 0u) << command;
+        EXPECT_EQ(gasweep::job_command(distributed, false).find("GADEMO_TRAJECTORIES"), std::string::npos);
+    }
+    gasweep::run_request request;
+    request.sshloginfile = fs::path("machines");
+    request.trajectories = true;
+    const std::vector<std::string> a = gasweep::parallel_arguments(request);
+    EXPECT_NE(std::find(a.begin(), a.end(), "jobs/{1}/trajectories.tsv"), a.end());
+    const std::string script = gasweep::slurm_script({1, 2}, 2, std::nullopt, false, true);
+    EXPECT_NE(script.find("\nexport GADEMO_TRAJECTORIES=trajectories.tsv\nexec gademo "), std::string::npos);
+    EXPECT_NE(script.find("rm -f GARESULT.DAT console.log trajectories.tsv\n"), std::string::npos);
+}
+
+}  // namespace
