@@ -261,8 +261,9 @@ anytime_builder::tally& anytime_builder::tally_of(const trajectory& t) {
     v.setting.settings = t.settings;
     settings_fields(t.settings, v.setting.values);
     v.setting.values.fom.clear();
-    const double K = number_of(v.setting.values.capacity).value_or(1.0);
-    const double E = number_of(v.setting.values.error_level).value_or(1.0);
+    // Within what a whole number holds, whatever a hand-made file says.
+    const double K = std::clamp(number_of(v.setting.values.capacity).value_or(1.0), -1e15, 1e15);
+    const double E = std::clamp(number_of(v.setting.values.error_level).value_or(1.0), -1e15, 1e15);
     v.setting.population = static_cast<std::uint64_t>(std::max(K, 1.0));
     v.setting.generation_limit = generation_limit(static_cast<long long>(K), static_cast<long long>(E));
     n.capacity = std::max(K, 1.0);
@@ -278,7 +279,8 @@ anytime_builder::tally& anytime_builder::tally_of(const trajectory& t) {
     n.curve_generations = curve_generations(std::max<std::int64_t>(limit, 1));
     n.curve_values.resize(n.curve_generations.size());
     for (const double b : options_.budgets)
-        n.table_generations.push_back(static_cast<std::int64_t>(std::floor(b / n.scale * (1 + 1e-12))));
+        n.table_generations.push_back(
+            static_cast<std::int64_t>(std::min(std::floor(b / n.scale * (1 + 1e-12)), 9e18)));
     n.table_values.resize(n.table_generations.size());
     return n;
 }

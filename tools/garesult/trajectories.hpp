@@ -53,7 +53,7 @@ public:
 // line without its LF (a write cut short) are reported and skipped.
 class trajectory_scanner {
 public:
-    static constexpr std::size_t kLongestLine = std::size_t{64} << 20;
+    static constexpr std::size_t kLongestLine = std::size_t{16} << 20;
     explicit trajectory_scanner(trajectory_handler& handler) : handler_(handler) {}
     void feed(std::string_view bytes);
     void finish();
