@@ -8,6 +8,7 @@
 #include "gasweep/folder.hpp"
 #include "gasweep/runner.hpp"
 #include "gasweep/slurm_script.hpp"
+#include "gasweep/trajectory_cut.hpp"
 #include "support/child_process.hpp"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,25 @@ TEST(GasweepTrajectories, CommandsCarryTheSetting) {
     const std::string script = gasweep::slurm_script({1, 2}, 2, std::nullopt, false, true);
     EXPECT_NE(script.find("\nexport GADEMO_TRAJECTORIES=trajectories.tsv\nexec gademo "), std::string::npos);
     EXPECT_NE(script.find("rm -f GARESULT.DAT console.log trajectories.tsv\n"), std::string::npos);
+}
+
+TEST(GasweepTrajectories, CutToTheExperimentsKept) {
+    const std::string header = "# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n";
+    const std::string one = "1\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:9.00000\n";
+    const std::string two = "2\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t1:90.00000\n";
+    const std::string three = "3\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t\n";
+    struct cut_case {
+        std::string text;
+        int experiments;
+        std::string kept;
+    } cases[] = {
+        {header + one + two + three, 2, header + one + two},        // one ahead of the pairs
+        {header + one + two + three.substr(0, 9), 3, header + one + two},  // a line cut short
+        {header + one + "x\tjunk\n" + one + two, 2, header + one + two},  // junk and a repeat
+        {header + one, 0, header},
+        {"GARESULT.DAT is not this\n", 5, ""},
+    };
+    for (const cut_case& c : cases) EXPECT_EQ(gasweep::trajectories_for(c.text, c.experiments), c.kept) << c.text;
 }
 
 }  // namespace
