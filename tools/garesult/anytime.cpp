@@ -191,7 +191,7 @@ void draw_steps_text(std::ostream& out, const std::vector<text_curve>& curves, b
         << right << "  " << x_title << '\n';
     for (std::size_t c = 0; c < curves.size(); ++c)
         out << "  " << mark_of(c) << "  " << visible_text(curves[c].label) << '\n';
-    out << "  *  more than one curve\n";
+    if (curves.size() > 1) out << "  *  more than one curve\n";
 }
 
 std::string gnuplot_title(const std::string& text) {

@@ -117,6 +117,9 @@ int run_anytime(const anytime_request& r, std::ostream& out) {
         show(r, out, [&](image_kind k) { return target_script(views, unit, k); },
              [&](std::ostream& o) { print_target_distribution(o, views, unit, r.output); });
     } else if (!r.options.budgets.empty()) {
+        if (!r.image.empty())
+            show(r, out, [&](image_kind k) { return budget_script(views, unit, k); },
+                 [&](std::ostream& o) { draw_budget_text(o, views, unit); });
         print_budget_table(out, views, unit, r.output);
     } else {
         show(r, out, [&](image_kind k) { return budget_script(views, unit, k); },

@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
     CLI::Option* png = app.add_option("--png", o.png, "Draw the chart as a PNG FILE through gnuplot")->type_name("FILE");
     CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
     png->excludes(svg);
+    for (CLI::Option* image : {png, svg}) image->excludes(csv)->excludes(json);
     ecdf->excludes(response);
     for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit}) plot_log->excludes(other);
     for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit}) check->excludes(other);
