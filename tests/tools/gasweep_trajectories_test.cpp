@@ -43,6 +43,13 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
         run_child(program_in(dir.path(), {"--targets", "--ert", "--csv", "s"}, GARESULT_BINARY));
     EXPECT_EQ(views.exit_code(), 0) << views.err;
     EXPECT_EQ(count_lines(views.out), 1u + 2u * 10u);  // a header, ten default targets per setting
+    // The report holds both views when there are trajectories, and no such section without.
+    ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "with.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_NE(read_file(dir.path() / "with.html").find("<h2 id=\"anytime\">Anytime views</h2>"), std::string::npos);
+    fs::remove(dir.path() / "s" / "jobs" / "0001" / "trajectories.tsv");
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "trajectories.tsv");
+    ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "without.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_EQ(read_file(dir.path() / "without.html").find("Anytime views"), std::string::npos);
 }
 
 TEST(GasweepTrajectories, CommandsCarryTheSetting) {
