@@ -143,6 +143,12 @@ TEST(TrajectoriesFile, OtherFilesAndCutLines) {
     EXPECT_EQ(cut.runs.size(), 1u);
     ASSERT_EQ(cut.problems.size(), 1u);
     EXPECT_NE(cut.problems[0].second.find("no line end"), std::string::npos);
+    // A line beyond the longest is reported, not held: the next line is read.
+    const std::string huge = kHeader + std::string(garesult::trajectory_scanner::kLongestLine + 1, '9') + "\n" + line;
+    const collected skipped = scan(huge, 1 << 16);
+    EXPECT_EQ(skipped.runs.size(), 1u);
+    ASSERT_EQ(skipped.problems.size(), 1u);
+    EXPECT_NE(skipped.problems[0].second.find("longer than"), std::string::npos);
 }
 
 TEST(TrajectoriesFile, ConsoleLogGivesTheLinesGademoWrites) {

@@ -161,19 +161,13 @@ int trajectories_from_log(const std::string& log, const std::string& output, std
     } w;
     w.log = &log;
     log_trajectories converter(w);
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            say(log, std::string("cannot read: ") + std::strerror(errno));
-            if (fd != STDIN_FILENO) ::close(fd);
-            return 2;
-        }
-        converter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
+    const bool read = read_pieces(fd, [&](std::string_view piece) { converter.feed(piece); });
+    const int error = errno;
     if (fd != STDIN_FILENO) ::close(fd);
+    if (!read) {
+        say(log, std::string("cannot read: ") + std::strerror(error));
+        return 2;
+    }
     converter.finish();
     if (w.count == 0) {
         say(log, "no complete experiment (a limit line, progress lines, both records) in it");

@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view kLimitLine = "Maximum # of generations =";
 constexpr std::string_view kWithin = "Within ";
 constexpr std::string_view kOfGoal = "% of goal condition in generation ";
-constexpr std::size_t kLongestLogLine = 1 << 16;
 constexpr std::size_t kReadPiece = 1 << 16;
 
 template <typename T>
@@ -114,9 +113,13 @@ std::string parse_trajectory_line(std::string_view line, trajectory& t) {
     return parse_improvements(rest, t);
 }
 
-void trajectory_scanner::take_line(std::string_view line) {
+void trajectory_scanner::take_line(std::string_view line, bool overlong) {
     ++number_;
     if (rejected_) return;
+    if (overlong) {
+        handler_.on_problem(number_, "line longer than " + std::to_string(kLongestLine) + " bytes; skipped");
+        return;
+    }
     if (number_ == 1 || number_ == 2) {
         const std::string_view expected = number_ == 1 ? TRAJECTORY_FIRST_LINE : TRAJECTORY_COLUMNS;
         if (line != expected) {
@@ -134,40 +137,17 @@ void trajectory_scanner::take_line(std::string_view line) {
 }
 
 void trajectory_scanner::feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, end);
-        if (!overlong_) {
-            if (line_.size() + piece.size() > kLongestLine) {
-                overlong_ = true;
-                line_.clear();
-                line_.shrink_to_fit();
-            } else {
-                line_.append(piece);
-            }
-        }
-        if (end == std::string_view::npos) return;
-        bytes.remove_prefix(end + 1);
-        if (overlong_) {
-            ++number_;
-            handler_.on_problem(number_, "line longer than " + std::to_string(kLongestLine) + " bytes; skipped");
-        } else {
-            take_line(line_);
-        }
-        overlong_ = false;
-        line_.clear();
-    }
+    lines_.feed(bytes, [this](std::string_view line, bool overlong) { take_line(line, overlong); });
 }
 
 void trajectory_scanner::finish() {
-    if (!line_.empty() || overlong_) {
+    if (lines_.pending()) {
         ++number_;
         if (!rejected_) handler_.on_problem(number_, "last line has no line end (a write cut short); skipped");
     } else if (number_ < 2 && !rejected_) {
         handler_.on_problem(number_ + 1, "no header: not a trajectories file");
     }
-    line_.clear();
-    overlong_ = false;
+    lines_.clear();
 }
 
 std::vector<std::string> find_trajectory_files(const std::vector<std::string>& arguments,
@@ -227,22 +207,24 @@ bool read_trajectories_file(const std::string& path, trajectory_scanner& scanner
         ::close(fd);
         return false;
     }
+    const bool read = read_pieces(fd, [&](std::string_view piece) { scanner.feed(piece); });
+    if (!read) report(path, std::string("cannot read: ") + std::strerror(errno));
+    ::close(fd);
+    scanner.finish();
+    return read;
+}
+
+bool read_pieces(int fd, const std::function<void(std::string_view)>& feed) {
     std::vector<char> buffer(kReadPiece);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n == 0) break;
+        if (n == 0) return true;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            report(path, std::string("cannot read: ") + std::strerror(errno));
-            ::close(fd);
-            scanner.finish();
             return false;
         }
-        scanner.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
-    ::close(fd);
-    scanner.finish();
-    return true;
 }
 
 void log_trajectories::take_line(std::string_view line) {
@@ -291,22 +273,12 @@ void log_trajectories::take_line(std::string_view line) {
 }
 
 void log_trajectories::feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, end);
-        if (!overlong_) line_.append(piece.substr(0, kLongestLogLine - std::min(kLongestLogLine, line_.size())));
-        if (line_.size() >= kLongestLogLine) overlong_ = true;
-        if (end == std::string_view::npos) return;
-        bytes.remove_prefix(end + 1);
-        take_line(line_);
-        line_.clear();
-        overlong_ = false;
-    }
+    lines_.feed(bytes, [this](std::string_view line, bool) { take_line(line); });
 }
 
 void log_trajectories::finish() {
-    if (!line_.empty()) take_line(line_);
-    line_.clear();
+    if (lines_.pending()) take_line(lines_.rest());
+    lines_.clear();
 }
 
 }  // namespace garesult

@@ -2,6 +2,7 @@
 // Trajectories files (the format is in records/trajectory_format.hpp): reading them line
 // by line in pieces of constant size, finding them among the arguments, writing their
 // lines, and making them from captured console logs.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +41,44 @@ std::string trajectory_line(const trajectory& t);
 // Reads one line (without its LF); returns the reason when it is not one.
 std::string parse_trajectory_line(std::string_view line, trajectory& t);
 
+// Splits bytes fed in pieces of any size into lines ending in LF, keeping at most the
+// first `longest` bytes of a line (and saying whether it was longer).
+class line_splitter {
+public:
+    explicit line_splitter(std::size_t longest) : longest_(longest) {}
+    template <typename OnLine>  // on_line(std::string_view line, bool overlong)
+    void feed(std::string_view bytes, OnLine on_line) {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            const std::size_t room = longest_ - std::min(longest_, line_.size());
+            line_.append(piece.substr(0, room));
+            overlong_ = overlong_ || piece.size() > room;
+            if (end == std::string_view::npos) return;
+            bytes.remove_prefix(end + 1);
+            on_line(std::string_view(line_), overlong_);
+            line_.clear();
+            overlong_ = false;
+        }
+    }
+    // Whether a line without its LF is pending; clear() forgets it.
+    bool pending() const { return !line_.empty() || overlong_; }
+    std::string_view rest() const { return line_; }
+    void clear() {
+        line_.clear();
+        overlong_ = false;
+    }
+
+private:
+    std::size_t longest_;
+    std::string line_;
+    bool overlong_ = false;
+};
+
+// Reads a descriptor to its end in pieces of constant size, handing each to `feed`;
+// false with errno set when a read fails.
+bool read_pieces(int fd, const std::function<void(std::string_view)>& feed);
+
 class trajectory_handler {
 public:
     virtual ~trajectory_handler() = default;
@@ -59,10 +98,10 @@ public:
     void finish();
 
 private:
-    void take_line(std::string_view line);
+    void take_line(std::string_view line, bool overlong);
     trajectory_handler& handler_;
-    std::string line_;
-    bool overlong_ = false, rejected_ = false;
+    line_splitter lines_{kLongestLine};
+    bool rejected_ = false;
     long long number_ = 0;  // of the line being read, from 1
     trajectory current_;
 };
@@ -91,8 +130,7 @@ public:
 private:
     void take_line(std::string_view line);
     trajectory_handler& handler_;
-    std::string line_;
-    bool overlong_ = false;
+    line_splitter lines_{std::size_t{1} << 16};  // a longer line is read by its start
     long long line_number_ = 0, experiments_ = 0;
     trajectory current_;
     bool open_ = false;
