@@ -2,6 +2,7 @@
 // per whole experiment, also when the sweep is resumed, and the command lines that take
 // the setting to jobs here, on other machines and on Slurm nodes.
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 child_options gasweep_in(const fs::path& dir, std::vector<std::string> arguments) {
@@ -22,6 +30,14 @@ child_options gasweep_in(const fs::path& dir, std::vector<std::string> arguments
     child_options o = program_in(dir, std::move(arguments), GASWEEP_BINARY);
     o.environment = {"PARALLEL_HOME=" + parallel_home.path().string(), std::string("GASWEEP_GADEMO=") + GADEMO_BINARY};
     return o;
+}
+
+// The text after "key": in a JSON line, up to the next comma or brace.
+std::string json_field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size() + 3;
+    return line.substr(from, line.find_first_of(",}", from) - from);
 }
 
 TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) {
@@ -43,6 +59,18 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
         run_child(program_in(dir.path(), {"--targets", "--ert", "--csv", "s"}, GARESULT_BINARY));
     EXPECT_EQ(views.exit_code(), 0) << views.err;
     EXPECT_EQ(count_lines(views.out), 1u + 2u * 10u);  // a header, ten default targets per setting
+    // At the tolerance, the last default target, the ert is the summary's: the same runs
+    // reach it, in the generation their outcome records show.
+    std::map<std::string, std::string> last_target_ert;
+    for (const std::string& line : lines_of(run_child(program_in(dir.path(), {"--targets", "--ert", "--json", "s"}, GARESULT_BINARY)).out))
+        last_target_ert[json_field(line, "settings")] = json_field(line, "ert");
+    const auto summary = lines_of(run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY)).out);
+    ASSERT_EQ(summary.size(), 2u);
+    for (const std::string& line : summary) {
+        const std::string ert = json_field(line, "ert"), ours = last_target_ert[json_field(line, "settings")];
+        if (ert == "null") EXPECT_EQ(ours, "null");
+        else EXPECT_NEAR(std::stod(ours), std::stod(ert), 1e-9 * std::stod(ert)) << line;
+    }
     // The report holds both views when there are trajectories, and no such section without.
     ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "with.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
     EXPECT_NE(read_file(dir.path() / "with.html").find("<h2 id=\"anytime\">Anytime views</h2>"), std::string::npos);
