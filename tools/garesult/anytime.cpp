@@ -80,6 +80,12 @@ std::string figure(double v) {
 
 std::string percent_text(double v) { return figure(v) + "%"; }
 
+std::string budget_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
 // CSV and JSON figures: round-trip digits; see figure_json for infinite and unknown ones.
 std::string csv_figure(double v) {
     if (std::isnan(v)) return "";
@@ -522,7 +528,7 @@ void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& v
                     below += (i ? " " : "") + percent_text(v.targets[i]) + ":" + fixed_text(r.below[i], 2);
                 char line[512];
                 std::snprintf(line, sizeof line, "%-*s  %12s  %6llu  %10s  %10s  %10s  ", static_cast<int>(width),
-                              visible_text(labels[s]).c_str(), figure(r.at.budget).c_str(),
+                              visible_text(labels[s]).c_str(), budget_text(r.at.budget).c_str(),
                               static_cast<unsigned long long>(v.runs), figure(r.at.q1).c_str(),
                               figure(r.at.median).c_str(), figure(r.at.q3).c_str());
                 out << line << below << '\n';

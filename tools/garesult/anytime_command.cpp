@@ -110,20 +110,20 @@ int run_anytime(const anytime_request& r, std::ostream& out) {
         std::cerr << "garesult: no trajectory in the files read\n";
         return 1;
     }
-    if (r.targets && r.ert) {
-        show(r, out, [&](image_kind k) { return ert_script(views, unit, k); },
-             [&](std::ostream& o) { print_ert_per_target(o, views, unit, r.output); });
-    } else if (r.targets) {
-        show(r, out, [&](image_kind k) { return target_script(views, unit, k); },
-             [&](std::ostream& o) { print_target_distribution(o, views, unit, r.output); });
-    } else if (!r.options.budgets.empty()) {
-        if (!r.image.empty())
+    if (r.budget) {
+        if (!r.options.budgets.empty() && !r.image.empty())
             show(r, out, [&](image_kind k) { return budget_script(views, unit, k); },
                  [&](std::ostream& o) { draw_budget_text(o, views, unit); });
-        print_budget_table(out, views, unit, r.output);
+        if (!r.options.budgets.empty()) print_budget_table(out, views, unit, r.output);
+        else
+            show(r, out, [&](image_kind k) { return budget_script(views, unit, k); },
+                 [&](std::ostream& o) { print_budget_curve(o, views, unit, r.output); });
+    } else if (r.ert) {
+        show(r, out, [&](image_kind k) { return ert_script(views, unit, k); },
+             [&](std::ostream& o) { print_ert_per_target(o, views, unit, r.output); });
     } else {
-        show(r, out, [&](image_kind k) { return budget_script(views, unit, k); },
-             [&](std::ostream& o) { print_budget_curve(o, views, unit, r.output); });
+        show(r, out, [&](image_kind k) { return target_script(views, unit, k); },
+             [&](std::ostream& o) { print_target_distribution(o, views, unit, r.output); });
     }
     return troubles > 0 ? 1 : 0;
 }

@@ -25,7 +25,8 @@ struct anytime_request {
 std::vector<std::string> take_anytime_lists(const std::vector<std::string>& arguments, std::string& targets,
                                             std::string& budgets);
 
-// Returns the exit status: 0, 1 when an input could not be read or held malformed lines,
+// The fixed-budget view when `budget` (its targets those of the list, if any), else the
+// fixed-target one. Returns the exit status: 0, 1 when an input could not be read or held malformed lines,
 // 2 when nothing could be read.
 int run_anytime(const anytime_request& request, std::ostream& out);
 
