@@ -238,8 +238,8 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Reads the results files of gademo (garesult.dat found ignoring case in the current directory, or the files "
         "and directories given, searched recursively) and prints one line per experiment, a summary per setting, "
-        "charts of the settings or an HTML report; or plots the convergence of the experiments in a captured "
-        "console log.",
+        "charts of the settings or an HTML report; or the anytime views of trajectories files (trajectories.tsv "
+        "found recursively, or the files given); or plots the convergence of the experiments in a captured console log.",
         "garesult"};
     app.footer(
         "Malformed records are reported on standard error with their byte offsets; reading goes on.\n"
