@@ -80,6 +80,22 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
     EXPECT_EQ(read_file(dir.path() / "without.html").find("Anytime views"), std::string::npos);
 }
 
+TEST(GasweepTrajectories, KeptLogsGiveTheSameFiles) {
+    if (!gasweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    scratch_directory dir;
+    const child_result r =
+        run_child(gasweep_in(dir.path(), {"-o", "s", "--trajectories", "--keep-logs", "K=5,50", "E=30", "I=4"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    for (const char* job : {"0001", "0002"}) {
+        const fs::path folder = dir.path() / "s" / "jobs" / job;
+        child_options from_log = program_in(folder, {"--trajectories-from", "-"}, GARESULT_BINARY);
+        from_log.stdin_text = read_file(folder / "console.log");
+        const child_result made = run_child(from_log);
+        ASSERT_EQ(made.exit_code(), 0) << made.err;
+        EXPECT_EQ(made.out, read_file(folder / "trajectories.tsv")) << job;
+    }
+}
+
 TEST(GasweepTrajectories, CommandsCarryTheSetting) {
     for (const bool distributed : {false, true}) {
         const std::string command = gasweep::job_command(distributed, false, true);
