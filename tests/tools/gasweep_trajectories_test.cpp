@@ -74,6 +74,11 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
     // The report holds both views when there are trajectories, and no such section without.
     ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "with.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
     EXPECT_NE(read_file(dir.path() / "with.html").find("<h2 id=\"anytime\">Anytime views</h2>"), std::string::npos);
+    // A results file named alone brings the trajectories beside it.
+    const child_result one = run_child(program_in(dir.path(), {"--report", "one.html", "s/jobs/0001/GARESULT.DAT"}, GARESULT_BINARY));
+    ASSERT_EQ(one.exit_code(), 0) << one.err;
+    EXPECT_NE(read_file(dir.path() / "one.html").find("From the trajectories of 3 runs of 1 setting."), std::string::npos);
+    EXPECT_EQ(one.err.find("trajectories"), std::string::npos) << one.err;
     fs::remove(dir.path() / "s" / "jobs" / "0001" / "trajectories.tsv");
     fs::remove(dir.path() / "s" / "jobs" / "0002" / "trajectories.tsv");
     ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "without.html", "s"}, GARESULT_BINARY)).exit_code(), 0);

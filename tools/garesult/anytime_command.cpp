@@ -129,9 +129,23 @@ int run_anytime(const anytime_request& r, std::ostream& out) {
 }
 
 std::vector<anytime_setting> anytime_views(const std::vector<std::string>& inputs, const anytime_options& options) {
+    // The report's inputs are results files and directories: a file stands for the
+    // trajectories beside it.
+    std::vector<std::string> beside;
+    for (const std::string& input : inputs.empty() ? std::vector<std::string>{"GARESULT.DAT"} : inputs) {
+        struct stat st {};
+        if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            beside.push_back(input);
+            continue;
+        }
+        const std::size_t slash = input.find_last_of('/');
+        const std::string candidate = (slash == std::string::npos ? "" : input.substr(0, slash + 1)) + kTrajectoriesName;
+        if (is_path(candidate)) beside.push_back(candidate);
+    }
     anytime_builder builder(options);
+    if (beside.empty()) return {};
     std::size_t troubles = 0;
-    read_all(inputs, builder, troubles, true);
+    read_all(beside, builder, troubles, true);
     return builder.finish();
 }
 

@@ -30,8 +30,9 @@ std::vector<std::string> take_anytime_lists(const std::vector<std::string>& argu
 // 2 when nothing could be read.
 int run_anytime(const anytime_request& request, std::ostream& out);
 
-// The views of the trajectories files among the inputs, for the report; empty when there
-// are none. Problems are said on standard error.
+// The views for the report of these inputs (results files and directories): the
+// trajectories.tsv files in the directories and beside the files; empty when there are
+// none. Malformed lines are said on standard error.
 std::vector<anytime_setting> anytime_views(const std::vector<std::string>& inputs, const anytime_options& options);
 
 // Writes the trajectories of a console log ('-': standard input) to `output` ('-' or
