@@ -85,9 +85,9 @@ std::vector<WORKING> sample_working_values() {
     const auto s = evolved_state(1000);
     std::vector<WORKING> values;
     for (int II = 0; II <= s->K; ++II) {
-        values.push_back(std::fabs(static_cast<WORKING>(s->GOAL) - static_cast<WORKING>(s->POP[II])));
+        values.push_back(working_fabs(static_cast<WORKING>(s->GOAL) - static_cast<WORKING>(s->POP[II])));
         values.push_back(static_cast<WORKING>(s->SEL_DIST[II]) * 0.999L);
-        values.push_back(std::log(static_cast<WORKING>(s->HOW_FAR[II]) + 1.0L));
+        values.push_back(working_ln(static_cast<WORKING>(s->HOW_FAR[II]) + 1.0L));
     }
     return values;
 }
@@ -166,6 +166,20 @@ void BM_SelectionistDistribution1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (s->K + 1));
 }
 BENCHMARK(BM_SelectionistDistribution1000);
+
+// The weight of a member by the formula (a logarithm and an exponential), without the cache.
+void BM_RawWeight(benchmark::State& state) {
+    const auto s = evolved_state(1000);
+    std::vector<WORKING> distances;
+    for (int II = 0; II <= s->K; ++II)
+        if (static_cast<WORKING>(s->HOW_FAR[II]) > 0) distances.push_back(static_cast<WORKING>(s->HOW_FAR[II]));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(raw_weight(distances[i]));
+        if (++i == distances.size()) i = 0;
+    }
+}
+BENCHMARK(BM_RawWeight);
 
 void BM_FindParent1000(benchmark::State& state) {
     const auto s = evolved_state(1000);

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Reader benchmark: about 1 GB of valid records (a sweep of 1000 settings, runs as the
 # program writes them) through `garesult --csv` and `garesult --summary`, with the peak
-# resident memory and the throughput of each. The records are written into a scratch
+# resident memory and the throughput of each; then the same size as one setting of
+# millions of runs, and as 100,000 settings of a few dozen runs, through `--summary`
+# (its intervals must cost no more than the reading, whatever the runs per setting). The records are written into a scratch
 # folder under /tmp (or $TMPDIR) and removed at the end.
 #
 #   bench/reader_stream.sh [GARESULT] [MEGABYTES]
@@ -53,3 +55,34 @@ measure() {  # measure NAME ARGS...
 }
 measure --csv --csv
 measure --summary --summary
+
+# The same size again, as one setting, then as 100,000 settings.
+fill() {  # fill SETTINGS LAYOUT: about MEGABYTES of runs of that many settings, grouped or interleaved
+  perl -e '
+    srand(54321);
+    my ($settings, $bytes, $layout) = @ARGV;
+    sub rec { my $t = shift; print chr(length $t) . $t . (" " x (78 - length $t)) . "\r\n"; }
+    my $runs = int($bytes / 162);
+    for my $i (0 .. $runs - 1) {
+      my $s = $layout eq "grouped" ? int($i * $settings / $runs) : $i % $settings;
+      my $k = 10 + $s % 991;
+      my $m = sprintf("%5.3f", int($s / 991) % 1000 / 1000);
+      my $limit = int(100 * 256 / $k + 0.5);
+      my $reached = rand() < 0.7;
+      my $gen = $reached ? 1 + int(rand($limit)) : $limit;
+      rec(sprintf("K:%d G:  3.14159000 E:100 M:%s CI:0.500 T:0.950 FOM:%8.3f", $k, $m, $limit / $gen));
+      rec($reached ? sprintf("Achieved goal in generation %6d", $gen)
+                   : sprintf("No better than ave. random search %16d", $limit));
+    }' "$1" "$bytes" "$2" > "$scratch/garesult.dat"
+  cat "$scratch/garesult.dat" > /dev/null
+}
+fill 1 grouped
+echo "input: $bytes bytes, $((bytes / 162)) experiments, 1 setting"
+measure "--summary" --summary
+# The runs of each setting one after the other, as a job writes them; then each run of
+# another setting than the last, the worst case for the memory caches.
+for layout in grouped interleaved; do
+  fill 100000 $layout
+  echo "input: $bytes bytes, $((bytes / 162)) experiments, 100000 settings, $layout"
+  measure "--summary" --summary
+done

@@ -3,7 +3,7 @@
 # (about 0.2 s each: a population of 10 aiming at a negative goal, whose tolerance is
 # never met, so every job runs to its generation limit of error level x 256 / 10), run
 # by gasweep at -j 1 and at -j N, in alternating rounds; prints the median wall times,
-# the speedup and the target of 0.85 x N.
+# the speedup and the target of 0.9 x N.
 #   bench/sweep_speedup.sh [BUILD_DIR [N [ROUNDS]]]   (defaults: build, the cores, 3)
 set -euo pipefail
 build=${1:-build}
@@ -38,4 +38,4 @@ printf 'jobs: 60 of %s s on average (-j 1), %s s (-j %s)\n' "$(median < "$scratc
     "$(median < "$scratch/mean-$cores")" "$cores"
 printf -- '-j 1: %.2f s   -j %s: %.2f s   (median of %s rounds)\n' "$one" "$cores" "$many" "$rounds"
 awk -v one="$one" -v many="$many" -v n="$cores" \
-    'BEGIN { printf "speedup: %.2f x   target: %.2f x (0.85 x %d)\n", one / many, 0.85 * n, n }'
+    'BEGIN { printf "speedup: %.2f x   target: %.2f x (0.9 x %d)\n", one / many, 0.9 * n, n }'

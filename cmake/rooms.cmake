@@ -36,8 +36,11 @@ endfunction()
 
 # The layers, bottom up. The trace switch is a compile-time constant of the diagnostics
 # room, so it and every room above it are built twice: plain and traced.
+include(${PROJECT_SOURCE_DIR}/cmake/working.cmake)
 gademo_room(TARGET gademo_numeric ROOM numeric
-  SOURCES real.cpp number_text.cpp number_syntax.cpp random.cpp runtime_error.cpp)
+  SOURCES real.cpp number_text.cpp number_syntax.cpp random.cpp runtime_error.cpp soft_extended.cpp lnexp.cpp)
+target_compile_definitions(gademo_numeric PUBLIC GADEMO_WORKING_SOFT=${GADEMO_WORKING_SOFT})
+target_link_libraries(gademo_numeric PRIVATE gademo_mpfr)
 gademo_room(TARGET gademo_console ROOM console
   SOURCES console.cpp LINKS gademo_numeric)
 gademo_room(TARGET gademo_records ROOM records
@@ -51,7 +54,7 @@ foreach(variant IN ITEMS "" "_traced")
   gademo_room(TARGET gademo_engine${variant} ROOM engine
     SOURCES chromosome.cpp selection.cpp breeding.cpp LINKS gademo_diagnostics${variant})
   gademo_room(TARGET gademo_driver${variant} ROOM driver
-    SOURCES params.cpp experiment.cpp results_file.cpp trajectory.cpp LINKS gademo_engine${variant} gademo_records)
+    SOURCES params.cpp experiment.cpp results_file.cpp seeds.cpp clock_record.cpp trajectory.cpp LINKS gademo_engine${variant} gademo_records)
   target_compile_definitions(gademo_driver${variant} PRIVATE GADEMO_VERSION="${PROJECT_VERSION}")
 endforeach()
 target_compile_definitions(gademo_diagnostics PUBLIC GADEMO_DEBUG=0)

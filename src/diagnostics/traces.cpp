@@ -39,13 +39,9 @@ void print_child(const REAL& child) {
 
 int decade_of(WORKING x) {
     if (x == 0.0L) return FDIST_LOW;
-    // A REAL has 40 significant bits, so 30 exact decimal digits tell its decade
-    // without rounding up into the next one.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.30Le", std::fabs(x));
-    const char* e = text;
-    while (*e != 'e') ++e;
-    const int n = std::atoi(e + 1);
+    // A REAL has 40 significant bits, so its first 18 digits never round up into the
+    // next decade.
+    const int n = significant_digits(working_fabs(x)).exponent;
     return n < FDIST_LOW ? FDIST_LOW : (n > FDIST_HIGH ? FDIST_HIGH : n);
 }
 

@@ -8,6 +8,7 @@
 #include "diagnostics/traces.hpp"
 #include "driver/params.hpp"
 #include "driver/results_file.hpp"
+#include "driver/seeds.hpp"
 #include "driver/trajectory.hpp"
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"
@@ -31,7 +32,7 @@ void INITIALIZE(EXPERIMENT_STATE& s) {
     std::string line = "Maximum # of generations = ";
     append_real(line, s.MAX_GENERATIONS, 8, 3);
     console::write_line(line);
-    RESEED_FROM_CLOCK(console::poll_break);
+    SEED_NEXT_EXPERIMENT();
 }
 
 // Members spread over 37 decades with random signs; the draws per member are
@@ -51,7 +52,7 @@ namespace {
 
 // |GOAL - member| stored as a REAL, as a double.
 double distance_value(WORKING GOAL, const REAL& member) {
-    return rounded_to_real(std::fabs(GOAL - static_cast<WORKING>(real_value(member.bytes()))));
+    return rounded_to_real(working_fabs(GOAL - static_cast<WORKING>(real_value(member.bytes()))));
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "console/console.hpp"
+#include "driver/clock_record.hpp"
 #include "driver/experiment.hpp"
+#include "driver/seeds.hpp"
 #include "numeric/number_syntax.hpp"
 #include "numeric/runtime_error.hpp"
 
@@ -97,15 +100,17 @@ std::size_t utf8_character(std::string_view text) {
     return length;
 }
 
-// An argument in double quotes as it was typed, a long one cut (with its length said
-// after the quotes), bytes that are not text (DEL, broken UTF-8) shown as \xNN.
-std::string quoted(std::string_view text) {
+}  // namespace
+
+// Bytes that are not text are control characters (which no command-line word holds, but
+// an environment variable may), DEL and broken UTF-8.
+std::string quoted_word(std::string_view text) {
     const bool cut = text.size() > kQuotedAtMost;
     std::string out = "\"";
     std::size_t at = 0;
     while (at < text.size() && (!cut || at < kQuotedCut)) {
         const std::size_t length = utf8_character(text.substr(at));
-        if (length == 0 || text[at] == 0x7F) {
+        if (length == 0 || static_cast<unsigned char>(text[at]) < 0x20 || text[at] == 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[at]));
             out += hex;
@@ -120,6 +125,8 @@ std::string quoted(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++characters) i += std::max<std::size_t>(1, utf8_character(text.substr(i)));
     return out + "...\" (" + std::to_string(characters) + " characters)";
 }
+
+namespace {
 
 // Whether the text has the form of an integer (sign, then digits or "$" and hex digits)
 // even if it lies beyond 32 bits.
@@ -137,7 +144,7 @@ bool integer_form(std::string_view text) {
 }
 
 std::string refusal(const integer_field& field, std::string_view typed, const char* problem) {
-    return std::string("gademo: ") + field.what + " " + quoted(typed) + " " + problem + " (" + field.range + ")";
+    return std::string("gademo: ") + field.what + " " + quoted_word(typed) + " " + problem + " (" + field.range + ")";
 }
 
 constexpr char kOutOfRange[] = "is out of range";
@@ -258,6 +265,12 @@ constexpr char kHelpText[] =
     "run, K outside 1..1000 or E = 0 (or not whole numbers). A real word that is not a\n"
     "number counts as 0, a missing word too.\n"
     "\n"
+    "Each experiment seeds its random source from the time of day, or, when the\n"
+    "environment variable GADEMO_SEEDS holds a list of seeds (whole numbers\n"
+    "0..4294967295, one per experiment), from its seed in the list. When\n"
+    "GADEMO_TRAJECTORIES names a file, each experiment's trajectory (the generations\n"
+    "where its best distance improved) is appended to it.\n"
+    "\n"
     "Example (three experiments toward 3.14159):\n"
     "  gademo 100 3.14159 100 0.9 0.5 0.95 3\n";
 
@@ -280,26 +293,44 @@ std::optional<int> answered_help_or_version(int argc, const char* const* argv) {
     return 0;
 }
 
+int usage_error(const std::string& problem) {
+    console::flush();
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kUsageStatus;
+}
+
+// GADEMO_SEEDS, when set, gives the experiments their seeds; a list that cannot be used
+// stops the program before anything runs. Returns the message if it does.
+std::optional<std::string> seeds_from_environment() {
+    use_clock_seeds();
+    const char* text = std::getenv(SEEDS_VARIABLE);
+    if (text == nullptr) return std::nullopt;
+    seed_list list = parse_seed_list(text);
+    if (list.problem) return list.problem;
+    use_seeds(std::move(list.seeds));
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_program(int argc, const char* const* argv) {
     if (const std::optional<int> status = answered_help_or_version(argc, argv)) return *status;
-    if (const std::optional<std::string> problem = start_trajectories()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return kUsageStatus;
-    }
     console::start();
+    if (const std::optional<std::string> problem = seeds_from_environment()) return usage_error(*problem);
+    if (const std::optional<std::string> problem = start_trajectories()) return usage_error(*problem);
     const std::vector<std::string> arguments = split_command_line(argc, argv);
     if (!arguments.empty()) {
-        if (const std::optional<std::string> problem = PARAMS_FROM_ARGUMENTS(arguments)) {
-            console::flush();
-            std::fprintf(stderr, "%s\n", problem->c_str());
-            return kUsageStatus;
-        }
+        if (const std::optional<std::string> problem = PARAMS_FROM_ARGUMENTS(arguments)) return usage_error(*problem);
     } else {
         PARAMS_FROM_PROMPTS();
     }
     const int experiments = PARAMS.I;
+    if (seeds_given()) {
+        if (const std::optional<std::string> problem = seed_count_problem(seeds_in_hand(), experiments))
+            return usage_error(*problem);
+    } else {
+        use_clock_record();
+    }
     for (int TJJ = 1; TJJ <= experiments; ++TJJ) DEMO();
     return console::finish();
 }

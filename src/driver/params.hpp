@@ -30,6 +30,10 @@ std::vector<std::string> split_command_line(int argc, const char* const* argv);
 std::int32_t integer_argument(std::string_view text);
 WORKING real_argument(std::string_view text);
 
+// A word in double quotes as it was typed, a long one cut (with its length said after
+// the quotes), bytes that are not text shown as \xNN, as the usage errors quote words.
+std::string quoted_word(std::string_view text);
+
 // Fills PARAMS from the arguments (runtime error 205 for a real beyond the range).
 // Returns a message for standard error when a value cannot be run with.
 std::optional<std::string> PARAMS_FROM_ARGUMENTS(const std::vector<std::string>& arguments);

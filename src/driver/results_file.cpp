@@ -39,6 +39,15 @@ file_layer system_layer() {
         [](int fd, const void* data, unsigned long length) -> long { return ::write(fd, data, length); },
         [](int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(length)); },
         [](int fd) { return ::close(fd); },
+        [](int fd, void* data, unsigned long length, long long offset) -> long {
+            return ::pread(fd, data, length, static_cast<off_t>(offset));
+        },
+        [](int fd, const char* name) {
+            struct stat locked {}, named {};
+            if (::fstat(fd, &locked) != 0) return -1;
+            if (::stat(name, &named) != 0) return errno == ENOENT ? 0 : -1;
+            return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino ? 1 : 0;
+        },
     };
 }
 
@@ -90,14 +99,35 @@ int open_results_file(std::string& name) {
 
 using RECORD_PAIR_ = std::array<std::uint8_t, 2 * RECORD_SIZE>;
 
+// A record as this program writes a parameter record: "K:" first, CR LF at its end.
+bool is_parameter_record(const OUT_REC_& r) {
+    return r[0] >= 2 && r[0] <= STRING_CAPACITY && r[1] == 'K' && r[2] == ':' && r[79] == '\r' && r[80] == '\n';
+}
+
+// Where the pair goes: after the last whole record, or over a torn pair (an odd number
+// of whole records ending in a parameter record). -1 when the file cannot be read.
+long long pair_position(int fd, long long size) {
+    const long long record = static_cast<long long>(RECORD_SIZE);
+    const long long whole = size / record;
+    if (whole % 2 == 0) return whole * record;
+    OUT_REC_ last;
+    long n;
+    do {
+        errno = 0;
+        n = layer.read_at(fd, last.data(), last.size(), (whole - 1) * record);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<long>(last.size())) return -1;
+    return is_parameter_record(last) ? (whole - 1) * record : whole * record;
+}
+
 // Writes the pair after the last whole record and closes the file, with the signals
 // held; returns 0 or the code to stop with. A failed or short write cuts the file back
 // to where the pair began: the lock is held, so nobody else has written after it.
 int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_REC_& outcome) {
     const held_signals held;
     const long long size = layer.size(fd);
-    const long long start = size / static_cast<long long>(RECORD_SIZE) * static_cast<long long>(RECORD_SIZE);
-    if (size < 0 || layer.seek(fd, start) < 0) {
+    const long long start = size < 0 ? -1 : pair_position(fd, size);
+    if (start < 0 || layer.seek(fd, start) < 0) {
         const int code = fail_code(103);
         layer.close(fd);
         return code;
@@ -165,16 +195,38 @@ std::string outcome_text(const EXPERIMENT_STATE& s) {
     return text;
 }
 
-void append_result_records(EXPERIMENT_STATE& s) {
-    std::string name;
-    const int fd = open_results_file(name);
-    if (fd < 0) RUNTIME_ERROR(103);
-    errno = 0;
-    if (layer.lock(fd, name.c_str()) != 0) {
+namespace {
+
+constexpr int kReplacedAtMost = 8;
+
+// Opens the results file and locks it; when the file was replaced (by a rename, say) or
+// removed while the program waited for its lock, the name is looked up and opened again.
+// Stops the program when that keeps failing.
+int open_and_lock_results_file() {
+    for (int attempt = 0; attempt < kReplacedAtMost; ++attempt) {
+        std::string name;
+        const int fd = open_results_file(name);
+        if (fd < 0) RUNTIME_ERROR(103);
+        errno = 0;
+        if (layer.lock(fd, name.c_str()) != 0) {
+            const int code = fail_code(103);
+            layer.close(fd);
+            RUNTIME_ERROR(code);
+        }
+        errno = 0;
+        const int named = layer.still_named(fd, name.c_str());
+        if (named == 1) return fd;
         const int code = fail_code(103);
         layer.close(fd);
-        RUNTIME_ERROR(code);
+        if (named < 0) RUNTIME_ERROR(code);
     }
+    RUNTIME_ERROR(103);
+}
+
+}  // namespace
+
+void append_result_records(EXPERIMENT_STATE& s) {
+    const int fd = open_and_lock_results_file();
     OUT_REC_ parameters, outcome;
     if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0) RUNTIME_ERROR(code);
     console::write_line(record_text(parameters));

@@ -6,8 +6,13 @@
 // only the names "garesult.dat" and "GARESULT.DAT" are tried, and nothing is created.
 // The append holds an exclusive flock, waited for if another process holds it (the
 // console flushed first, a word on standard error after a second, a break ends the
-// wait). Both records go to the file in one write; a write that fails or falls short
-// cuts the file back to where the pair began. From positioning to the close the
+// wait). Once it holds the lock the program makes sure that the name still leads to the
+// file it locked, and opens the name again if the file was replaced or removed meanwhile.
+// The pair goes after the last whole pair: a trailing partial record is written over,
+// and so is a torn pair, an odd number of whole records the last of which is a parameter
+// record (a pair cut short in its outcome record by a kill during the write; the lock
+// makes it the last thing in the file). Both records go to the file in one write; a
+// write that fails or falls short cuts the file back to where the pair began. From positioning to the close the
 // signals that would end the program wait. The console echoes the pair only once it
 // is in the file and the file is closed, so a stalled console never holds the lock.
 #include <signal.h>
@@ -41,6 +46,8 @@ struct file_layer {
     long (*write)(int fd, const void* data, unsigned long length);
     int (*truncate)(int fd, long long length);
     int (*close)(int fd);
+    long (*read_at)(int fd, void* data, unsigned long length, long long offset);
+    int (*still_named)(int fd, const char* name);  // 1 when the name leads to fd's file, 0 when not, -1
 };
 file_layer system_file_layer();
 void set_file_layer(const file_layer& layer);

@@ -11,8 +11,8 @@
 
 WORKING raw_weight(WORKING distance) {
     if (distance == 0.0L) return 1.0L;  // the limit of the weight; ln 0 does not exist
-    const REAL DIST = std::log(distance);
-    return 1.0L - 1.0L / (std::exp(-static_cast<WORKING>(DIST)) + 1.0L);
+    const REAL DIST = working_ln(distance);
+    return 1.0L - 1.0L / (working_exp(-static_cast<WORKING>(DIST)) + 1.0L);
 }
 
 namespace {
@@ -96,8 +96,8 @@ void normalise(EXPERIMENT_STATE& s, const double* raw, double SUM_DISTANCE) {
 // logarithm and the exponential take their 80-bit arguments in memory, and a call of
 // its own lets each be stored there once, straight from the register.
 [[gnu::noinline]] double weighed_by_formula(double distance) {
-    const double DIST = rounded_to_real(std::log(static_cast<WORKING>(distance)));
-    return rounded_to_real(1.0L - 1.0L / (std::exp(-static_cast<WORKING>(DIST)) + 1.0L));
+    const double DIST = rounded_to_real(working_ln(static_cast<WORKING>(distance)));
+    return rounded_to_real(1.0L - 1.0L / (working_exp(-static_cast<WORKING>(DIST)) + 1.0L));
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void GENERATE_SELECTIONIST_DISTRIBUTION(EXPERIMENT_STATE& s) {
 }
 
 int FIND_PARENT(const EXPERIMENT_STATE& s, WORKING PROB) {
-    if (std::isnan(PROB)) return s.parents.past_end;  // no sum ever reaches it
+    if (working_isnan(PROB)) return s.parents.past_end;  // no sum ever reaches it
     // A sum (a double) reaches PROB exactly when it reaches the first double from PROB up.
     double p = static_cast<double>(PROB);
     if (static_cast<WORKING>(p) < PROB) p = std::nextafter(p, HUGE_VAL);

@@ -1,11 +1,10 @@
 #include "numeric/number_syntax.hpp"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include "numeric/lnexp_detail.hpp"
 
 namespace {
 
+__extension__ typedef unsigned __int128 uint128;
 constexpr int kExponentLimit = 4998;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -60,28 +59,57 @@ std::optional<std::int32_t> parse_integer(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// 10^n = 5^n * 2^n, with 5^n an exact integer of limbs, rounded once from its leading
+// 128 bits and whether any below them is set.
+WORKING positive_power_of_ten(int n) {
+    constexpr int kLimbs = 190;  // 5^4998 has 11605 bits
+    constexpr std::uint64_t kFiveTo27 = 7450580596923828125ull;
+    std::uint64_t limb[kLimbs] = {1};
+    int used = 1;
+    for (int left = n; left > 0;) {
+        const int step = left < 27 ? left : 27;
+        std::uint64_t factor = 1;
+        for (int i = 0; i < step; ++i) factor *= 5;
+        left -= step;
+        uint128 carry = 0;
+        for (int i = 0; i < used; ++i) {
+            carry += static_cast<uint128>(limb[i]) * (step == 27 ? kFiveTo27 : factor);
+            limb[i] = static_cast<std::uint64_t>(carry);
+            carry >>= 64;
+        }
+        if (carry != 0) limb[used++] = static_cast<std::uint64_t>(carry);
+    }
+    if (used == 1) return working_rounded(false, limb[0], n, false);
+    const uint128 top = (static_cast<uint128>(limb[used - 1]) << 64) | limb[used - 2];
+    bool sticky = false;
+    for (int i = 0; i < used - 2; ++i) sticky |= limb[i] != 0;
+    return working_rounded(false, top, n + 64 * (used - 2), sticky);
+}
+
+}  // namespace
+
 WORKING power_of_ten(int n) {
-    // strtold rounds correctly to the nearest working value.
-    char text[16];
-    std::snprintf(text, sizeof text, "1e%d", n);
-    return std::strtold(text, nullptr);
+    if (n >= 0) return positive_power_of_ten(n);
+    return lnexp_detail::power_of_ten_by_mpfr(n);
 }
 
 std::optional<WORKING> parse_real(std::string_view text) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    WORKING accumulated = 0.0L;
+    WORKING accumulated = 0;
     int scale = 0;  // power of ten to apply to the accumulated digits
     bool mantissa_seen = false;
     for (; i < text.size() && is_digit(text[i]); ++i) {
-        accumulated = accumulated * 10.0L + static_cast<WORKING>(text[i] - '0');
+        accumulated = accumulated * 10 + static_cast<WORKING>(text[i] - '0');
         mantissa_seen = true;
     }
     if (i < text.size() && text[i] == '.') {
         mantissa_seen = true;
         for (++i; i < text.size() && is_digit(text[i]); ++i) {
-            accumulated = accumulated * 10.0L + static_cast<WORKING>(text[i] - '0');
+            accumulated = accumulated * 10 + static_cast<WORKING>(text[i] - '0');
             --scale;
         }
     }
@@ -93,11 +121,11 @@ std::optional<WORKING> parse_real(std::string_view text) {
         i = text.size();
     }
     if (i != text.size()) return std::nullopt;
-    if (!std::isfinite(accumulated)) return std::nullopt;
+    if (!working_isfinite(accumulated)) return std::nullopt;
     WORKING value = accumulated;
-    if (accumulated != 0.0L && scale != 0) {
+    if (accumulated != 0 && scale != 0) {
         value = scale > 0 ? accumulated * power_of_ten(scale) : accumulated / power_of_ten(-scale);
-        if (!std::isfinite(value)) return std::nullopt;
+        if (!working_isfinite(value)) return std::nullopt;
     }
     return negative ? -value : value;
 }

@@ -1,6 +1,7 @@
 #include "numeric/number_text.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,9 @@ void append_aligned(std::string& out, std::string_view text, int width) {
 
 // ---- 18 digits by integer arithmetic ----
 
-// An unsigned integer of up to 8 little-endian 64-bit limbs: enough for m * 10^109 and for
-// m * 2^240 (m below 2^64), the extremes of the magnitudes handled here.
+// An unsigned integer of little-endian 64-bit limbs, enough for the extremes of the working
+// range: m * 10^4951 for the smallest denormal, m * 2^16385 for the largest value (m below
+// 2^64, the 18 digits' scaling included).
 __extension__ typedef unsigned __int128 uint128;
 
 class wide_unsigned {
@@ -88,7 +90,7 @@ private:
     void trim() {
         while (used_ > 1 && limb_[used_ - 1] == 0) --used_;
     }
-    static constexpr int kLimbs = 9;
+    static constexpr int kLimbs = 264;
     std::array<std::uint64_t, kLimbs> limb_{};
     int used_ = 1;
 };
@@ -200,7 +202,7 @@ std::uint64_t scaled_to_integer(std::uint64_t m, int q, int P) {
 
 decimal_digits significant_digits_by_printf(WORKING magnitude) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.17Le", magnitude);  // d.ddddddddddddddddde±x, exactly rounded
+    std::snprintf(text, sizeof text, "%.17Le", static_cast<long double>(magnitude));  // exactly rounded
     decimal_digits d{};
     d.digit[0] = text[0];
     std::memcpy(d.digit + 1, text + 2, kSignificantDigits - 1);
@@ -209,15 +211,13 @@ decimal_digits significant_digits_by_printf(WORKING magnitude) {
 }
 
 decimal_digits significant_digits(WORKING magnitude) {
-    // magnitude = m * 2^q with 2^63 <= m < 2^64.
-    unsigned char raw[sizeof(WORKING)];
-    std::memcpy(raw, &magnitude, sizeof raw);
-    std::uint64_t m;
-    std::memcpy(&m, raw, 8);
-    const int field = (raw[8] | (raw[9] << 8)) & 0x7FFF;
-    const int binary_exponent = field - 16383;
-    if (field == 0 || (m >> 63) == 0 || binary_exponent < -300 || binary_exponent > 300) [[unlikely]]
-        return significant_digits_by_printf(magnitude);
+    // magnitude = m * 2^q with 2^63 <= m < 2^64 (denormals normalised).
+    const working_fields f = fields_of(magnitude);
+    std::uint64_t m = f.significand;
+    int binary_exponent = (f.exponent_field == 0 ? 1 : static_cast<int>(f.exponent_field)) - 16383;
+    const int shift = std::countl_zero(m);
+    m <<= shift;
+    binary_exponent -= shift;
     const int q = binary_exponent - 63;
     // floor(binary_exponent * log10 2), or one less: the loop below settles P.
     int P = (binary_exponent * 78913) >> 18;
@@ -314,17 +314,17 @@ std::size_t put_fixed(char* out, bool negative, const decimal_digits* d, int dec
 }
 
 std::size_t put_real(char* out, WORKING x, int decimals) {
-    if (std::isnan(x)) {
+    if (working_isnan(x)) {
         std::memcpy(out, "NaN", 3);
         return 3;
     }
-    if (std::isinf(x)) {
+    if (working_isinf(x)) {
         std::memcpy(out, x < 0 ? "-Inf" : "Inf", x < 0 ? 4 : 3);
         return x < 0 ? 4 : 3;
     }
     const bool negative = x < 0;  // -0 is not negative
     if (x == 0) return put_fixed(out, negative, nullptr, decimals);
-    const decimal_digits d = significant_digits(std::fabs(x));
+    const decimal_digits d = significant_digits(working_fabs(x));
     if (d.exponent >= kScientificFrom) return put_scientific(out, negative, d);
     return put_fixed(out, negative, &d, decimals);
 }

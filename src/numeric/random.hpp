@@ -16,23 +16,46 @@ WORKING RANDOM_REAL();
 // Low 16 bits = hour * 256 + minute, high 16 bits = second * 256 + hundredths.
 //
 // Experiments that end within a hundredth of a second would start from the same seed:
-// so when the clock still reads what the previous call of this run read, the call
-// sleeps about a millisecond at a time until the reading moves on, calling
-// `after_sleep` (when given) after each sleep, where the program acts on a break. A
-// clock that stands still is taken as it is after RESEED_WAIT_SLEEPS sleeps (about
-// 30 ms), so a frozen clock gives the same seeds as without the wait.
+// so when the clock still reads what the previous call of this run read, or what
+// another process took (see set_shared_readings), the call sleeps about a millisecond
+// at a time until the reading moves on to one nobody took, calling `after_sleep` (when
+// given) after each sleep, where the program acts on a break. A clock that stands still
+// is taken as it is after RESEED_WAIT_SLEEPS sleeps without a move (about 30 ms), so a
+// frozen clock gives the same seeds as without the wait. A clock that moves is waited
+// for as long as others take its readings first: at most 100 starts a second in all.
 void RESEED_FROM_CLOCK(void (*after_sleep)() = nullptr);
 
 constexpr int RESEED_WAIT_SLEEPS = 30;
+// A record of the readings held by another process for so many sleeps in a row (about a
+// second) is not waited for any longer.
+constexpr int RESEED_BUSY_SLEEPS = 1000;
 
 struct time_of_day {
     int hour, minute, second, hundredths;
     bool operator==(const time_of_day&) const = default;
 };
+
 // The clock behind RESEED_FROM_CLOCK: local time, hundredths truncated. Tests swap it.
 using clock_source = time_of_day (*)();
 time_of_day local_time_of_day();
 void set_clock_source(clock_source source);
+
+// The seed of a reading, as RESEED_FROM_CLOCK sets it.
+std::uint32_t seed_of_reading(const time_of_day& t);
+
+// The readings that other processes have taken, kept where they all see them. A claim
+// reads the clock while it holds the others off, and says what it found: a reading no
+// process had taken, now recorded as taken (fresh); one taken already (taken); the
+// record held by another process at that moment (busy, no reading); or no record to use
+// (unusable, no reading).
+enum class claim_outcome { fresh, taken, busy, unusable };
+struct claimed_reading {
+    claim_outcome outcome = claim_outcome::unusable;
+    time_of_day reading{};
+};
+using reading_claim = claimed_reading (*)(clock_source clock);
+// None (nullptr) at first: the readings of this process only.
+void set_shared_readings(reading_claim claim);
 
 // The short sleep of the wait (about a millisecond, cut short by a signal). Tests swap it.
 using sleep_source = void (*)();

@@ -8,11 +8,9 @@
 #include <limits>
 #include <type_traits>
 
-using BYTE_MAP_ = std::array<std::uint8_t, 6>;  // storage order: exponent byte first, sign in byte 5
-using WORKING = long double;                    // x87 extended: 64-bit significand
+#include "numeric/working.hpp"
 
-static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
-              "the working precision must be the 80-bit x87 extended format");
+using BYTE_MAP_ = std::array<std::uint8_t, 6>;  // storage order: exponent byte first, sign in byte 5
 static_assert(std::numeric_limits<double>::is_iec559 && std::endian::native == std::endian::little,
               "REAL values are held exactly as little-endian IEEE doubles");
 
@@ -38,7 +36,9 @@ inline BYTE_MAP_ bytes_of_real_value(double v);
 class REAL {
 public:
     REAL() = default;
-    REAL(WORKING x) : bytes_(bytes_of_real_value(rounded_to_real(x))) {}  // NOLINT: implicit by design
+    template <class T>
+        requires(std::is_convertible_v<T, WORKING> && !std::is_same_v<std::remove_cvref_t<T>, REAL>)
+    REAL(T x) : bytes_(bytes_of_real_value(rounded_to_real(WORKING(x)))) {}  // NOLINT: implicit by design
     operator WORKING() const { return real_value(bytes_); }                // NOLINT: implicit by design
     static REAL from_bytes(const BYTE_MAP_& b) {
         REAL r;
@@ -95,6 +95,28 @@ inline double real_value(const BYTE_MAP_& b) {
     return e == 0 ? 0.0 : std::bit_cast<double>(bits);
 }
 
+#if GADEMO_WORKING_SOFT
+inline double rounded_to_real(WORKING x) {
+    using namespace real_detail;
+    const working_fields f = fields_of(x);
+    // Exponent byte of the REAL; 0 and below (zero, denormals, underflow) store as +0.
+    const int e = static_cast<int>(f.exponent_field) - 16383 + 129;
+    if (e <= 0 || f.significand == 0) return 0.0;
+    std::uint64_t kept = (f.significand >> 24) + ((f.significand >> 23) & 1u);  // 40 bits, one guard bit
+    int stored = e;
+    if (kept == (std::uint64_t{1} << 40)) {
+        kept >>= 1;
+        ++stored;
+    }
+    if (stored >= 256) [[unlikely]]
+        return rounded_by_exact_path(x);  // too large, infinite or NaN: runtime error 205
+    const std::uint64_t bits = (std::uint64_t{f.negative} << 63) |
+                               (static_cast<std::uint64_t>(stored + static_cast<int>(kBiasShift)) << 52) |
+                               ((kept & kFraction39) << 13);
+    return std::bit_cast<double>(bits);
+}
+
+#else
 inline double rounded_to_real(WORKING x) {
     using namespace real_detail;
     const WORKING magnitude = x < 0 ? -x : x;
@@ -117,6 +139,8 @@ inline double rounded_to_real(WORKING x) {
         return rounded_by_exact_path(x);
     return rounded;
 }
+
+#endif
 
 inline BYTE_MAP_ bytes_of_real_value(double v) {
     using namespace real_detail;

@@ -5,10 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "numeric/number_syntax.hpp"
 #include "numeric/real.hpp"
 
 constexpr int MAX_K = 999;               // highest index a population array holds
-constexpr WORKING MACH_INF = 1.0E37L;    // starting value of the minimum search
+inline const WORKING MACH_INF = power_of_ten(37);  // starting value of the minimum search
 
 using POPULATION_ = std::array<REAL, MAX_K + 1>;
 

@@ -56,7 +56,7 @@ int reference_decade(WORKING x) {
 // Stored values next to every power of ten decide on which side of it they lie.
 TEST(DecadeOf, AgreesWithTheExactExpansionNextToEveryPowerOfTen) {
     for (int n = -38; n <= 38; ++n) {
-        REAL r = std::pow(10.0L, static_cast<WORKING>(n));
+        REAL r = power_of_ten(n);
         for (int step = -2; step <= 2; ++step) {
             REAL neighbour = r;
             neighbour.bytes()[1] = static_cast<std::uint8_t>(neighbour.bytes()[1] + step);

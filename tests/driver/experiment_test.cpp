@@ -153,7 +153,7 @@ TEST(Experiment, StartingMemberUsesTheStepwiseRoundedDecade) {
     GENERATE_STARTING_POPULATION(*s);
     const std::uint32_t second = first * 134775813u + 1u, third = second * 134775813u + 1u;
     const WORKING sign = ((second >> 16) % 2u) == 0 ? -1.0L : 1.0L;
-    const WORKING fraction = std::fabs(static_cast<WORKING>(static_cast<std::int32_t>(third))) / 2147483648.0L;
+    const WORKING fraction = working_fabs(static_cast<WORKING>(static_cast<std::int32_t>(third))) / 2147483648.0L;
     EXPECT_EQ(static_cast<WORKING>(s->POP[0]), stored(fraction * stored(1.0000000000011755E36L) * sign));
     EXPECT_NE(static_cast<WORKING>(s->POP[0]), stored(fraction * stored(1E36L) * sign));
 }

@@ -38,6 +38,20 @@ std::uint32_t seed_of(const time_of_day& t) {
            static_cast<std::uint32_t>(t.hour * 256 + t.minute);
 }
 
+// A record shared with other processes, faked: readings up to `taken_through` hundredths
+// were taken by others; it is held by another process for the first `busy_claims` claims.
+int taken_through = -1;
+int busy_claims = 0;
+int claims = 0;
+claimed_reading fake_claim(clock_source clock) {
+    ++claims;
+    if (claims <= busy_claims) return {claim_outcome::busy, {}};
+    const time_of_day t = clock();
+    if (t.hundredths <= taken_through) return {claim_outcome::taken, t};
+    taken_through = t.hundredths;
+    return {claim_outcome::fresh, t};
+}
+
 class Reseed : public testing::Test {
 protected:
     void SetUp() override {
@@ -45,6 +59,9 @@ protected:
         sleeps = 0;
         moves_after = -1;
         calls_after_sleep = 0;
+        taken_through = -1;
+        busy_claims = 0;
+        claims = 0;
         forget_previous_reading();
         set_clock_source(fake_clock);
         set_sleep_source(fake_sleep);
@@ -52,6 +69,7 @@ protected:
     void TearDown() override {
         set_clock_source(local_time_of_day);
         set_sleep_source(sleep_a_millisecond);
+        set_shared_readings(nullptr);
         forget_previous_reading();
     }
 };
@@ -92,6 +110,54 @@ TEST_F(Reseed, AFrozenClockIsTakenAfterTheBoundedWait) {
     EXPECT_LE(RESEED_WAIT_SLEEPS, 30) << "about 30 ms in all";
 }
 
+// The clock moves on every 3 sleeps; another process took every reading through .40, so
+// the wait outlasts RESEED_WAIT_SLEEPS sleeps in all, as none of them is spent on a
+// clock that stands still.
+void fake_sleep_moving_every_third() {
+    if (++sleeps % 3 == 0) ++reading.hundredths;
+}
+
+TEST_F(Reseed, ReadingsTakenByOtherProcessesAreWaitedForWhileTheClockMoves) {
+    set_shared_readings(fake_claim);
+    set_sleep_source(fake_sleep_moving_every_third);
+    taken_through = 40;
+    RESEED_FROM_CLOCK(count_call);
+    EXPECT_EQ(RANDSEED, seed_of({10, 11, 12, 41}));
+    EXPECT_EQ(sleeps, 21);
+    EXPECT_EQ(calls_after_sleep, 21);
+    // The next one waits for the clock to leave .41, which this run took.
+    RESEED_FROM_CLOCK(count_call);
+    EXPECT_EQ(RANDSEED, seed_of({10, 11, 12, 42}));
+}
+
+// A frozen clock whose reading another process took: the same bounded wait as in a run of
+// its own, and the same seed.
+TEST_F(Reseed, AFrozenClockTakenByAnotherProcessCostsTheSameBoundedWait) {
+    set_shared_readings(fake_claim);
+    taken_through = 34;
+    RESEED_FROM_CLOCK(count_call);
+    EXPECT_EQ(sleeps, RESEED_WAIT_SLEEPS);
+    EXPECT_EQ(RANDSEED, seed_of({10, 11, 12, 34}));
+}
+
+// A record held for good (its holder stopped) is given up after the bounded wait; the
+// clock is then read as without a record.
+TEST_F(Reseed, ARecordHeldForGoodIsGivenUpAfterTheBoundedWait) {
+    set_shared_readings(fake_claim);
+    busy_claims = 1000000;
+    RESEED_FROM_CLOCK(count_call);
+    EXPECT_EQ(sleeps, RESEED_BUSY_SLEEPS);
+    EXPECT_EQ(calls_after_sleep, RESEED_BUSY_SLEEPS);
+    EXPECT_EQ(RANDSEED, seed_of({10, 11, 12, 34}));
+    // A record held only for a moment is used once it is free.
+    busy_claims = claims + 2;
+    sleeps = 0;
+    reading.hundredths = 50;
+    RESEED_FROM_CLOCK(count_call);
+    EXPECT_EQ(sleeps, 2);
+    EXPECT_EQ(taken_through, 50);
+}
+
 void break_on_fifth_sleep() {
     if (++sleeps == 5) ::raise(SIGINT);
 }
@@ -107,6 +173,20 @@ TEST_F(Reseed, BreakDuringTheWaitEndsTheProgram) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(255), "");
+    // The same while the reading is one another process took, or the record is held.
+    for (const int busy : {0, 1000000}) {
+        EXPECT_EXIT(
+            {
+                console::start();
+                set_shared_readings(fake_claim);
+                taken_through = 99;
+                busy_claims = busy;
+                set_sleep_source(break_on_fifth_sleep);
+                RESEED_FROM_CLOCK(console::poll_break);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(255), "");
+    }
 }
 
 // The real clock: the readings from which the experiments of one run seed, seen through

@@ -195,6 +195,41 @@ TEST_P(AppendToExisting, WritesAfterTheLastWholeRecordAndKeepsWhatIsBefore) {
 }
 INSTANTIATE_TEST_SUITE_P(ResultsFile, AppendToExisting, testing::ValuesIn(kExisting));
 
+// A torn pair, a pair whose outcome record a kill cut short or away, ends the file in a
+// whole parameter record after an odd number of whole records: the next pair goes over
+// it. An odd count ending otherwise is not the program's own torn pair, and stays.
+struct TornCase {
+    const char* why;
+    std::string before;
+    std::size_t offset;
+};
+const std::string kP = bytes_of(make_record("K:10 G:  3.14159000 E:300 M:0.900 CI:0.500 T:0.950 FOM:  10.000"));
+const std::string kO = bytes_of(make_record("Achieved goal in generation    768"));
+std::string with_byte(std::string record, std::size_t at, char byte) {
+    record[at] = byte;
+    return record;
+}
+const TornCase kTorn[] = {
+    {"a parameter record alone", kP, 0},
+    {"a pair and a parameter record", kP + kO + kP, 162},
+    {"a pair, a parameter record and part of its outcome", kP + kO + kP + kO.substr(0, 77), 162},
+    {"a pair and part of a parameter record", kP + kO + kP.substr(0, 80), 162},
+    {"two pairs", kP + kO + kP + kO, 324},
+    {"a pair and an outcome record", kP + kO + kO, 243},
+    {"a pair and a record of 81 characters starting K:", kP + kO + with_byte(kP, 0, 81), 243},
+    {"a pair and a K: record without its line end", kP + kO + with_byte(kP, 80, ' '), 243},
+    {"an even count ending in a parameter record", kO + kP, 162},
+};
+class AppendAfterATornPair : public testing::TestWithParam<TornCase> {};
+TEST_P(AppendAfterATornPair, WritesOverTheTornPairOnly) {
+    const TornCase& c = GetParam();
+    scratch_directory directory;
+    write_file(directory.path() / "GARESULT.DAT", c.before);
+    append_example_in(directory);
+    EXPECT_EQ(read_file(directory.path() / "GARESULT.DAT"), c.before.substr(0, c.offset) + kExampleRecords);
+}
+INSTANTIATE_TEST_SUITE_P(ResultsFile, AppendAfterATornPair, testing::ValuesIn(kTorn));
+
 struct AppendLookupCase {
     const char* why;
     std::vector<std::string> names;  // each starts with one record

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 
@@ -47,8 +48,18 @@ void PrintTo(const golden_run& run, std::ostream* os) { *os << run.name; }
 
 class GoldenRun : public testing::TestWithParam<golden_run> {};
 
-TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) {
-    const golden_run& run = GetParam();
+// The seed a clock reading "HH:MM:SS.cc" gives, as GADEMO_SEEDS takes it.
+std::string seed_of_time(const std::string& time) {
+    const int hour = std::stoi(time.substr(0, 2)), minute = std::stoi(time.substr(3, 2));
+    const int second = std::stoi(time.substr(6, 2)), hundredths = std::stoi(time.substr(9, 2));
+    const std::uint32_t seed = static_cast<std::uint32_t>(second * 256 + hundredths) << 16 |
+                               static_cast<std::uint32_t>(hour * 256 + minute);
+    return std::to_string(seed);
+}
+
+// Frozen at its time, or on the real clock with the seed of that time for every experiment
+// (more seeds than experiments: the rest are ignored).
+void expect_reproduced(const golden_run& run, bool seeded) {
     if (!run.traced && GADEMO_BINARY_TRACES) GTEST_SKIP() << "gademo is built with traces on";
     const std::filesystem::path folder = std::filesystem::path(GOLDEN_DIRECTORY) / run.name;
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
@@ -57,7 +68,13 @@ TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) {
     child_options options = program_in(directory.path(), words(run.arguments),
                                        run.traced ? GADEMO_TRACED_BINARY : GADEMO_BINARY);
     if (std::filesystem::exists(folder / "stdin")) options.stdin_text = read_file(folder / "stdin");
-    options.frozen_time = run.time;
+    if (seeded) {
+        std::string seeds;
+        for (int n = 0; n < 100; ++n) seeds += seed_of_time(run.time) + " ";
+        options.environment.push_back("GADEMO_SEEDS=" + seeds);
+    } else {
+        options.frozen_time = run.time;
+    }
     const child_result result = run_child(options);
 
     const std::string expected_out = read_file(folder / "stdout");
@@ -73,6 +90,10 @@ TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) {
     EXPECT_TRUE(read_file(directory.path() / "GARESULT.DAT") == read_file(folder / "GARESULT.DAT"))
         << "GARESULT.DAT differs";
 }
+
+TEST_P(GoldenRun, ReproducesOutputStatusAndResultsFile) { expect_reproduced(GetParam(), false); }
+
+TEST_P(GoldenRun, IsReproducedFromTheSeedOfItsClockReading) { expect_reproduced(GetParam(), true); }
 
 std::string test_name(const testing::TestParamInfo<golden_run>& info) {
     std::string name;

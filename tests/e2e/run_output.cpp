@@ -86,3 +86,14 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     }
     return lines;
 }
+
+std::vector<std::string> experiment_slices(const std::string& out) {
+    std::vector<std::string> slices;
+    const std::string start = "Maximum # of generations";
+    for (std::size_t at = out.find(start); at != std::string::npos;) {
+        const std::size_t next = out.find(start, at + 1);
+        slices.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    return slices;
+}

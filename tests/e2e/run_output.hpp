@@ -22,6 +22,10 @@ struct experiment_output {
 // (a bare CR or LF, a stray line, generations out of order) is a test failure.
 std::vector<experiment_output> experiments_of(const std::string& out);
 
+// The console output of each experiment of a run, byte for byte, from its generation-limit
+// line to the next one.
+std::vector<std::string> experiment_slices(const std::string& out);
+
 // The text split at CR LF; a line end of any other kind stays inside its line.
 std::vector<std::string> crlf_lines(const std::string& text);
 

@@ -19,7 +19,7 @@ struct thresholds {
     WORKING MUTATION_THRESHOLD, TRANSCRIBE, CROSS2INVERS;
 };
 // A draw is never above 1.0 and always above -1.0.
-constexpr WORKING kNever = 1.0L, kAlways = -1.0L;
+const WORKING kNever = 1.0L, kAlways = -1.0L;
 
 // A weighed generation of random stored members around a goal of 3.
 std::unique_ptr<EXPERIMENT_STATE> generation(int members, thresholds t, std::uint64_t seed) {
@@ -31,7 +31,7 @@ std::unique_ptr<EXPERIMENT_STATE> generation(int members, thresholds t, std::uin
     s->CROSS2INVERS = t.CROSS2INVERS;
     std::mt19937_64 rng(seed);
     for (int i = 0; i <= s->K; ++i) {
-        s->POP[static_cast<std::size_t>(i)] = std::ldexp(static_cast<WORKING>(rng() % 1000) - 500.0L, -6);
+        s->POP[static_cast<std::size_t>(i)] = working_ldexp(static_cast<WORKING>(rng() % 1000) - 500.0L, -6);
         s->HOW_FAR[static_cast<std::size_t>(i)] = DISTANCE(*s, i);
     }
     GENERATE_SELECTIONIST_DISTRIBUTION(*s);

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, RawWeight, testing::ValuesIn(kWeightCases));
 // Far members weigh a multiple of 2^-64, not 1 / (1 + d): the 64-bit working precision shows.
 TEST(RawWeight, Near1e16IsAMultipleOf2ToMinus64) {
     const WORKING w = stored(raw_weight(stored(1e16L)));
-    EXPECT_EQ(std::ldexp(w, 64), 1844.0L);
+    EXPECT_EQ(working_ldexp(w, 64), 1844.0L);
 }
 
 TEST(SelectionDistribution, OneMemberWeighs1AndIsAlwaysChosen) {
@@ -69,11 +69,11 @@ TEST(SelectionDistribution, DistancesOneAndThreeSplitTwoToOne) {
     const auto s = weighed({1.0L, 3.0L});
     EXPECT_EQ(hex_bytes(s->SEL_DIST[0].bytes()), hex_bytes(REAL(0.5L / 0.75L).bytes()));
     EXPECT_EQ(hex_bytes(s->SEL_DIST[1].bytes()), hex_bytes(REAL(0.25L / 0.75L).bytes()));
-    EXPECT_NEAR(at(s->SEL_DIST, 0), 0.6667L, 1e-4L);
+    EXPECT_NEAR(static_cast<double>(at(s->SEL_DIST, 0)), 0.6667, 1e-4);
     const WORKING first = at(s->SEL_DIST, 0);
     EXPECT_EQ(FIND_PARENT(*s, 0.5L), 0);
     EXPECT_EQ(FIND_PARENT(*s, first), 0);
-    EXPECT_EQ(FIND_PARENT(*s, std::nextafter(first, 1.0L)), 1);
+    EXPECT_EQ(FIND_PARENT(*s, working_nextafter(first, 1.0L)), 1);
     EXPECT_EQ(FIND_PARENT(*s, 1.0L), 1);
 }
 
@@ -101,8 +101,8 @@ std::vector<WORKING> probes(const EXPERIMENT_STATE& s) {
     REAL SO_FAR = 0.0L;
     for (int II = 0; II <= s.K; ++II) {
         SO_FAR = static_cast<WORKING>(SO_FAR) + at(s.SEL_DIST, II);
-        for (WORKING q : {std::nextafter(static_cast<WORKING>(SO_FAR), 0.0L), static_cast<WORKING>(SO_FAR),
-                          std::nextafter(static_cast<WORKING>(SO_FAR), 2.0L)})
+        for (WORKING q : {working_nextafter(static_cast<WORKING>(SO_FAR), 0.0L), static_cast<WORKING>(SO_FAR),
+                          working_nextafter(static_cast<WORKING>(SO_FAR), 2.0L)})
             if (q <= 1.0L) p.push_back(q);
     }
     return p;
@@ -151,8 +151,8 @@ std::vector<WORKING> random_distances(std::mt19937_64& rng, int members) {
         switch (rng() % 6) {
             case 0: d.push_back(0.0L); break;
             case 1: d.push_back(!d.empty() ? d.back() : 1.0L); break;
-            case 2: d.push_back(std::pow(10.0L, 19.0L + static_cast<WORKING>(rng() % 100) / 10.0L)); break;
-            default: d.push_back(std::pow(10.0L, static_cast<WORKING>(rng() % 3000) / 100.0L - 10.0L)); break;
+            case 2: d.push_back(std::pow(10.0L, 19.0L + static_cast<long double>(rng() % 100) / 10.0L)); break;
+            default: d.push_back(std::pow(10.0L, static_cast<long double>(rng() % 3000) / 100.0L - 10.0L)); break;
         }
     }
     return d;

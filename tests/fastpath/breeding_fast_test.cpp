@@ -68,7 +68,7 @@ void record(draw_kind kind, std::uint16_t bound) { recorded.emplace_back(kind, b
 // Thresholds that switch each step off (1.0), on (0) and in between.
 WORKING random_threshold(std::mt19937_64& rng) {
     const WORKING choices[] = {0.0L, 1.0L, 0.5L, 0.9L, 0.95L};
-    return rng() % 3 == 0 ? std::ldexp(static_cast<WORKING>(rng() % 0x80000001ull), -31) : choices[rng() % 5];
+    return rng() % 3 == 0 ? working_ldexp(static_cast<WORKING>(rng() % 0x80000001ull), -31) : choices[rng() % 5];
 }
 
 std::unique_ptr<EXPERIMENT_STATE> random_breeders(std::mt19937_64& rng) {
@@ -81,7 +81,7 @@ std::unique_ptr<EXPERIMENT_STATE> random_breeders(std::mt19937_64& rng) {
     s->TRANSCRIBE = plain::store(random_threshold(rng));
     for (int II = 0; II < members; ++II) {
         s->POP[II] = rng() % 2 == 0 ? plain::random_pattern(rng) : plain::store(static_cast<WORKING>(rng() % 100) - 50.0L);
-        if (std::fabs(plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
+        if (working_fabs(plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
     }
     plain::evaluate(*s);
     GENERATE_SELECTIONIST_DISTRIBUTION(*s);

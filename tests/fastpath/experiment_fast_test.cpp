@@ -23,7 +23,7 @@ std::unique_ptr<EXPERIMENT_STATE> random_members(std::mt19937_64& rng, WORKING g
         s->POP[II] = plain::random_pattern(rng);
         if (II % 10 == 0) s->POP[II].bytes()[0] = 0;
         // A distance beyond the format stops the run: such members stay out.
-        if (std::fabs(plain::value_of(s->GOAL) - plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
+        if (working_fabs(plain::value_of(s->GOAL) - plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
     }
     return s;
 }
@@ -102,7 +102,7 @@ TEST(RandomSource, DrawsFollowTheFormula) {
             ASSERT_EQ(RANDOM_INT(n), n == 0 ? 0 : static_cast<std::uint16_t>(seed >> 16) % n);
         } else {
             const auto v = static_cast<std::int32_t>(seed);
-            ASSERT_EQ(RANDOM_REAL(), std::ldexp(std::fabs(static_cast<WORKING>(v)), -31));
+            ASSERT_EQ(RANDOM_REAL(), working_ldexp(working_fabs(static_cast<WORKING>(v)), -31));
         }
         ASSERT_EQ(RANDSEED, seed);
     }

@@ -40,6 +40,19 @@ TEST(SignificantDigits, MatchPrintfOnMillionsOfValues) {
     }
 }
 
+// The whole working range, denormals included: the integer route has no fall-back.
+TEST(SignificantDigits, MatchPrintfOverTheWholeWorkingRange) {
+    std::mt19937_64 rng(4);
+    for (int i = 0; i < 4000 && !HasFailure(); ++i) {
+        const std::uint64_t significand = rng();
+        const auto field = static_cast<unsigned>(rng() % 0x7FFF);
+        const working_fields f{false, field, field == 0 ? significand >> 1 : significand | (std::uint64_t{1} << 63)};
+        if (f.significand != 0) expect_same_digits(from_fields(f));
+    }
+    expect_same_digits(from_fields({false, 0, 1}));
+    expect_same_digits(from_fields({false, 0x7FFE, ~std::uint64_t{0}}));
+}
+
 // The values the program writes: REAL values, and the progress line's ratio of two of
 // them times 100.
 TEST(SignificantDigits, MatchPrintfOnStoredValuesAndTheirRatios) {
@@ -48,7 +61,7 @@ TEST(SignificantDigits, MatchPrintfOnStoredValuesAndTheirRatios) {
         REAL a = plain::random_pattern(rng), b = plain::random_pattern(rng);
         a.bytes()[0] |= 1;
         b.bytes()[0] |= 1;
-        const WORKING x = std::fabs(plain::value_of(a)), y = std::fabs(plain::value_of(b));
+        const WORKING x = working_fabs(plain::value_of(a)), y = working_fabs(plain::value_of(b));
         expect_same_digits(x);
         expect_same_digits(x / y * 100.0L);
     }
@@ -66,7 +79,7 @@ TEST(SignificantDigits, ExactHalvesRoundToEven) {
             const std::uint64_t high = 1999999999999999999ull / five_to_t;
             std::uint64_t o = low + rng() % (high - low + 1);
             if (o % 2 == 0) o = o + 1 <= high ? o + 1 : o - 1;
-            const WORKING x = std::ldexp(static_cast<WORKING>(o * five_to_t) / static_cast<WORKING>(five_to_t), -(t + 1));
+            const WORKING x = working_ldexp(static_cast<WORKING>(o * five_to_t) / static_cast<WORKING>(five_to_t), -(t + 1));
             expect_exact_digits(x);
         }
         // Halves above 10^18: (2n + 1) * 5 for the decimal exponent 18.
@@ -78,17 +91,17 @@ TEST(SignificantDigits, ExactHalvesRoundToEven) {
 // Around every power of ten the exponent is settled by the value's own digits.
 TEST(SignificantDigits, MatchTheExactExpansionAroundPowersOfTen) {
     for (int k = -95; k <= 95; ++k) {
-        const WORKING p = std::pow(10.0L, static_cast<WORKING>(k));
+        const WORKING p = power_of_ten(k);
         WORKING below = p, above = p;
         for (int step = 0; step < 200; ++step) {
             expect_exact_digits(below);
             expect_exact_digits(above);
-            below = std::nextafter(below, 0.0L);
-            above = std::nextafter(above, HUGE_VALL);
+            below = working_nextafter(below, 0.0L);
+            above = working_nextafter(above, HUGE_VALL);
         }
         // 18 nines and a rounding digit: 999999999999999999.5 * 10^k and neighbours.
         expect_exact_digits(999999999999999999.5L * p);
-        expect_exact_digits(std::nextafter(999999999999999999.5L * p, 0.0L));
+        expect_exact_digits(working_nextafter(999999999999999999.5L * p, 0.0L));
     }
 }
 
@@ -111,7 +124,7 @@ TEST(RealText, MatchesTheExactExpansion) {
         const int width = static_cast<int>(rng() % 30);
         ASSERT_EQ(real_text(x, width, d), plain::real_text(x, width, d)) << std::hexfloat << x << " " << width << " " << d;
     }
-    for (WORKING x : {0.0L, -0.0L, 0.125L, 2.5L, -2.5L, 9.96L, -0.001L, 0x1p100L, 0x1p120L, 1e36L, 9.9999999999999999999e35L,
+    for (WORKING x : std::initializer_list<WORKING>{0.0L, -0.0L, 0.125L, 2.5L, -2.5L, 9.96L, -0.001L, 0x1p100L, 0x1p120L, 1e36L, 9.9999999999999999999e35L,
                       HUGE_VALL, -HUGE_VALL, static_cast<WORKING>(NAN), 0x1p-16400L, 1e300L})
         for (int d : {0, 1, 2, 3, 5, 8, 18, 25})
             for (int width : {0, 8, 12, 40, 90}) EXPECT_EQ(real_text(x, width, d), plain::real_text(x, width, d)) << x << " " << d;

@@ -12,7 +12,7 @@
 namespace {
 
 // From here on, storing rounds up to 2^127 or beyond.
-constexpr WORKING kOverflowFrom = 0x1p127L - 0x1p86L;
+const WORKING kOverflowFrom = WORKING(0x1p127) - WORKING(0x1p86);
 
 // The 64-bit significand patterns where rounding is decided: bit 23 is the guard bit of
 // a REAL, bits 22..11 lie below it inside a double, bit 10 is the double's own guard.
@@ -42,7 +42,7 @@ TEST(RoundedToReal, MatchesRealToBytesOnMillionsOfValues) {
     std::mt19937_64 rng(20261220);
     for (int i = 0; i < 4000000; ++i) {
         const WORKING x = sample(rng, i);
-        if (std::fabs(x) >= kOverflowFrom) continue;  // runtime error 205: below
+        if (working_fabs(x) >= kOverflowFrom) continue;  // runtime error 205: below
         const BYTE_MAP_ expected = REAL_TO_BYTES(x);
         const BYTE_MAP_ fast = bytes_of_real_value(rounded_to_real(x));
         if (fast != expected || REAL(x).bytes() != expected)
@@ -59,7 +59,7 @@ TEST(RoundedToReal, MatchesRealToBytesAtEveryExponentsEdges) {
         for (std::uint64_t f : fractions)
             for (bool negative : {false, true}) {
                 const WORKING x = plain::working((std::uint64_t{1} << 63) | f, exponent, negative);
-                if (std::fabs(x) >= kOverflowFrom) continue;
+                if (working_fabs(x) >= kOverflowFrom) continue;
                 EXPECT_EQ(hex_bytes(bytes_of_real_value(rounded_to_real(x))), hex_bytes(REAL_TO_BYTES(x)))
                     << std::hexfloat << x;
             }
@@ -106,7 +106,7 @@ TEST(RealValue, MatchesBytesToRealForEveryExponentByte) {
             if (i == 1) r.bytes() = {static_cast<std::uint8_t>(e), 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
             const WORKING expected = BYTES_TO_REAL(r.bytes());
             ASSERT_EQ(static_cast<WORKING>(real_value(r.bytes())), expected) << hex_bytes(r.bytes());
-            ASSERT_EQ(std::signbit(real_value(r.bytes())), std::signbit(expected)) << hex_bytes(r.bytes());
+            ASSERT_EQ(std::signbit(real_value(r.bytes())), fields_of(expected).negative) << hex_bytes(r.bytes());
             ASSERT_EQ(static_cast<WORKING>(r), expected) << hex_bytes(r.bytes());
             // A value read back stores as the same bytes, except that zero is canonical.
             const BYTE_MAP_ canonical = e == 0 ? BYTE_MAP_{} : r.bytes();

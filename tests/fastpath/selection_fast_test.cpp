@@ -94,7 +94,7 @@ std::unique_ptr<EXPERIMENT_STATE> random_population(std::mt19937_64& rng, int me
     }
     // A distance beyond the format would stop the run; such members stay out.
     for (int II = 0; II < members; ++II)
-        if (std::fabs(g - plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
+        if (working_fabs(g - plain::value_of(s->POP[II])) >= 0x1p126L) s->POP[II] = s->GOAL;
     plain::evaluate(*s);
     return s;
 }
@@ -131,11 +131,11 @@ std::vector<WORKING> probes(const EXPERIMENT_STATE& s, std::mt19937_64& rng) {
     for (int II = 0; II <= s.K; ++II) {
         SO_FAR = plain::stored(SO_FAR + plain::value_of(s.SEL_DIST[II]));
         if (s.K > 40 && II != s.K && rng() % static_cast<std::uint64_t>(s.K) >= 40) continue;  // about 40 of them
-        for (WORKING q : {SO_FAR, std::nextafter(SO_FAR, 0.0L), std::nextafter(SO_FAR, 2.0L), SO_FAR + 0x1p-31L,
+        for (WORKING q : {SO_FAR, working_nextafter(SO_FAR, 0.0L), working_nextafter(SO_FAR, 2.0L), SO_FAR + 0x1p-31L,
                           SO_FAR - 0x1p-31L})
             p.push_back(q);
     }
-    for (int i = 0; i < 100; ++i) p.push_back(std::ldexp(static_cast<WORKING>(rng() % 0x80000001ull), -31));
+    for (int i = 0; i < 100; ++i) p.push_back(working_ldexp(static_cast<WORKING>(rng() % 0x80000001ull), -31));
     return p;
 }
 

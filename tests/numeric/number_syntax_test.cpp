@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -112,11 +115,31 @@ WORKING nearest_power_of_ten(int n) {
         const u128 half = u128{1} << (shift - 1);
         if (rest > half || (rest == half && (kept & 1))) ++kept;
     }
-    return std::ldexp(static_cast<WORKING>(kept), n + shift);
+    return working_ldexp(static_cast<WORKING>(static_cast<std::uint64_t>(kept)), n + shift);
 }
 
 TEST(PowerOfTen, IsTheNearestWorkingValue) {
     for (int n = 0; n <= 55; ++n) EXPECT_EQ(power_of_ten(n), nearest_power_of_ten(n)) << "10^" << n;
+}
+
+// The whole domain of the exponent, 10^-4998 .. 10^4998, bit for bit against the C
+// library's correctly rounded reading of "1e<n>" into the x87 type (denormals, overflow to
+// infinity and underflow to 0 included). Checked on the machines that have the x87 type,
+// for both builds of the working precision.
+TEST(PowerOfTen, IsTheNearestWorkingValueOverTheWholeDomain) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) {
+        GTEST_SKIP() << "the reference reads into the x87 type, which this machine does not have";
+    } else {
+        for (int n = -4998; n <= 4998; ++n) {
+            char text[16];
+            std::snprintf(text, sizeof text, "1e%d", n);
+            const working_fields got = fields_of(power_of_ten(n));
+            const working_fields wanted = fields_of(WORKING(std::strtold(text, nullptr)));
+            EXPECT_TRUE(got.negative == wanted.negative && got.exponent_field == wanted.exponent_field &&
+                        got.significand == wanted.significand)
+                << "10^" << n;
+        }
+    }
 }
 
 }  // namespace

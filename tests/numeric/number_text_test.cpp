@@ -128,7 +128,7 @@ WORKING random_stored(std::mt19937_64& rng) {
 
 WORKING random_working(std::mt19937_64& rng, int lowest, int highest) {
     const int e = std::uniform_int_distribution<int>(lowest, highest)(rng);
-    const WORKING x = std::ldexp(static_cast<WORKING>(rng() | (std::uint64_t{1} << 63)), e - 63);
+    const WORKING x = working_ldexp(static_cast<WORKING>(rng() | (std::uint64_t{1} << 63)), e - 63);
     return (rng() & 1) ? -x : x;
 }
 
@@ -151,8 +151,8 @@ std::vector<WORKING> edge_values() {
         char text[16];
         std::snprintf(text, sizeof text, "1e%d", n);
         WORKING p = std::strtold(text, nullptr);
-        for (int i = 0; i < 4; ++i) p = std::nextafter(p, 0.0L);
-        for (int i = 0; i < 9; ++i, p = std::nextafter(p, kInf)) v.push_back(p);
+        for (int i = 0; i < 4; ++i) p = working_nextafter(p, 0.0L);
+        for (int i = 0; i < 9; ++i, p = working_nextafter(p, kInf)) v.push_back(p);
         if (n >= -38 && n <= 38) {
             REAL r = std::strtold(text, nullptr);
             for (int step : {-1, 0, 1}) {
@@ -163,7 +163,7 @@ std::vector<WORKING> edge_values() {
         }
     }
     for (int j = 1; j <= 70; ++j)
-        for (int m = 1; m < 64; m += 2) v.push_back(std::ldexp(static_cast<WORKING>(m), -j));
+        for (int m = 1; m < 64; m += 2) v.push_back(working_ldexp(static_cast<WORKING>(m), -j));
     for (std::uint64_t k = 0; k < 200; ++k) v.push_back(static_cast<WORKING>(1000000000000000005u + 10 * k * 4999));
     return v;
 }

@@ -69,7 +69,7 @@ TEST(RealRead, ZeroPatternStoresBackAsZeros) {
 }
 
 TEST(RealRead, LargestIsAbout1Point7014118346E38) {
-    EXPECT_NEAR(BYTES_TO_REAL(bytes_from_hex("FF FF FF FF FF 7F")), 1.7014118346e38L, 1e28L);
+    EXPECT_NEAR(static_cast<double>(BYTES_TO_REAL(bytes_from_hex("FF FF FF FF FF 7F"))), 1.7014118346e38, 1e28);
 }
 
 // The report goes to standard output; the death test sees standard error, so point
@@ -117,7 +117,7 @@ TEST(RealSweep, EveryExponentAndSignReadsByTheFormulaAndStoresBack) {
         for (bool negative : {false, true})
             for (std::uint64_t f : kEdgeFractions) {
                 const BYTE_MAP_ b = pattern(e, f, negative);
-                const WORKING magnitude = std::ldexp(1.0L + std::ldexp(static_cast<WORKING>(f), -39), e - 129);
+                const WORKING magnitude = working_ldexp(1.0L + working_ldexp(static_cast<WORKING>(f), -39), e - 129);
                 const WORKING x = BYTES_TO_REAL(b);
                 ASSERT_EQ(x, negative ? -magnitude : magnitude) << hex_bytes(b);
                 ASSERT_EQ(hex_bytes(REAL_TO_BYTES(x)), hex_bytes(b));
@@ -141,11 +141,12 @@ TEST(RealCopy, KeepsAPatternWithExponentByteZero) {
 std::optional<BYTE_MAP_> reference_store(WORKING x) {
     if (x == 0.0L) return BYTE_MAP_{};
     int E = 0;
-    const WORKING m = std::frexp(std::fabs(x), &E);  // |x| = m * 2^E, 0.5 <= m < 1
+    // In long double, which holds every working value exactly (x87 or wider).
+    const long double m = std::frexp(std::fabs(static_cast<long double>(x)), &E);  // |x| = m * 2^E, 0.5 <= m < 1
     int e = E - 1 + 129;
     if (e <= 0) return BYTE_MAP_{};
-    const WORKING kept = std::trunc(std::ldexp(m, 40));
-    const WORKING guard = std::trunc(std::ldexp(m, 41)) - 2.0L * kept;
+    const long double kept = std::trunc(std::ldexp(m, 40));
+    const long double guard = std::trunc(std::ldexp(m, 41)) - 2.0L * kept;
     WORKING rounded = kept + guard;
     if (rounded == two_to(40)) {
         rounded = two_to(39);
@@ -174,7 +175,7 @@ TEST(RealStoreReference, AgreesOnRandomWorkingValuesAcrossTheRange) {
     std::uniform_int_distribution<int> exponent(-140, 130);  // 2^exponent: below, across and above the range
     int stored = 0;
     for (int n = 0; n < 200000; ++n) {
-        WORKING x = std::ldexp(static_cast<WORKING>(edge_significand(rng)), exponent(rng) - 63);
+        WORKING x = working_ldexp(static_cast<WORKING>(edge_significand(rng)), exponent(rng) - 63);
         if (rng() & 1) x = -x;
         const std::optional<BYTE_MAP_> expected = reference_store(x);
         if (!expected) continue;
@@ -185,7 +186,7 @@ TEST(RealStoreReference, AgreesOnRandomWorkingValuesAcrossTheRange) {
     // Far outside the range every value either flushes to zero or cannot be stored.
     std::uniform_int_distribution<int> any_exponent(-16445, 16383);
     for (int n = 0; n < 2000; ++n) {
-        const WORKING x = std::ldexp(static_cast<WORKING>(edge_significand(rng)), any_exponent(rng) - 63);
+        const WORKING x = working_ldexp(static_cast<WORKING>(edge_significand(rng)), any_exponent(rng) - 63);
         if (const std::optional<BYTE_MAP_> expected = reference_store(x)) {
             ASSERT_EQ(hex_bytes(REAL_TO_BYTES(x)), hex_bytes(*expected)) << std::hexfloat << x;
         }

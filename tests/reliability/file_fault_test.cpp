@@ -149,6 +149,10 @@ file_layer faulty_layer() {
             if (fail) errno = EIO;
             return fail ? -1 : r;
         },
+        [](int fd, void* data, unsigned long length, long long offset) -> long {
+            return fails_now("read") ? -1L : real_layer.read_at(fd, data, length, offset);
+        },
+        [](int fd, const char* name) { return fails_now("identity") ? -1 : real_layer.still_named(fd, name); },
     };
 }
 

@@ -53,7 +53,8 @@ int open_capture(int given, const std::string& path) {
 }
 
 [[noreturn]] void exec_child(const child_options& options, const std::vector<std::string>& command, int in,
-                             const std::string& out_path, const std::string& err_path) {
+                             const std::string& capture_folder, const std::string& out_path,
+                             const std::string& err_path) {
     reset_signals();
     if (in < 0) in = ::open("/dev/null", O_RDONLY);
     const int out = open_capture(options.stdout_fd, out_path);
@@ -64,6 +65,9 @@ int open_capture(int given, const std::string& path) {
     if (options.close_stdout) ::close(1);
     ::close_range(3, ~0U, 0);  // the test's own descriptors (and its locks) stay with the test
     if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    // A record of clock readings of its own, so that runs of other tests never make this
+    // one wait for a fresh reading; a test that shares one names it in its environment.
+    ::setenv("XDG_RUNTIME_DIR", capture_folder.c_str(), 1);
     for (const std::string& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
     if (options.frozen_time) ::setenv("TZ", "UTC", 1);
     if (options.before_exec) options.before_exec();
@@ -97,8 +101,8 @@ child_process::child_process(const child_options& options) : break_after_(option
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0)
-        exec_child(options, command, feeds ? in_pipe[0] : options.stdin_fd, capture_.file("stdout"),
-                   capture_.file("stderr"));
+        exec_child(options, command, feeds ? in_pipe[0] : options.stdin_fd, capture_.path().string(),
+                   capture_.file("stdout"), capture_.file("stderr"));
     if (!feeds) return;
     ::close(in_pipe[0]);
     const int fd = in_pipe[1];

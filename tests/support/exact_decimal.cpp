@@ -47,13 +47,11 @@ std::string decimal_text(const big_natural& n) {
 
 exact_decimal exact_decimal_of(WORKING x) {
     exact_decimal d;
-    x = std::fabs(x);
     if (x == 0.0L) return d;
-    // x = M * 2^q with M a 64-bit integer: exact, since the significand has 64 bits.
-    int e = 0;
-    const WORKING m = std::frexp(x, &e);
-    const auto M = static_cast<std::uint64_t>(std::ldexp(m, 64));
-    const long q = e - 64L;
+    // x = M * 2^q with M the 64-bit significand, read from the fields.
+    const working_fields f = fields_of(x);
+    const std::uint64_t M = f.significand;
+    const long q = (f.exponent_field == 0 ? 1L : static_cast<long>(f.exponent_field)) - 16383L - 63L;
     big_natural n{static_cast<std::uint32_t>(M % kLimb), static_cast<std::uint32_t>(M / kLimb % kLimb),
                   static_cast<std::uint32_t>(M / kLimb / kLimb)};
     while (n.size() > 1 && n.back() == 0) n.pop_back();
@@ -130,8 +128,8 @@ digits18 significant_digits(WORKING x) {
 
 std::string real_text(WORKING x, int width, int decimals) {
     decimals = std::clamp(decimals, 0, 18);
-    if (std::isnan(x)) return aligned("NaN", width);
-    if (std::isinf(x)) return aligned(x < 0 ? "-Inf" : "Inf", width);
+    if (working_isnan(x)) return aligned("NaN", width);
+    if (working_isinf(x)) return aligned(x < 0 ? "-Inf" : "Inf", width);
     const bool negative = x < 0;
     if (x == 0) return aligned(fixed(negative, nullptr, decimals), width);
     const digits18 r = significant_digits(x);

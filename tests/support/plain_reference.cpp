@@ -12,13 +12,13 @@ WORKING value_of(const REAL& r) { return BYTES_TO_REAL(r.bytes()); }
 REAL store(WORKING x) { return REAL::from_bytes(REAL_TO_BYTES(x)); }
 
 void evaluate(EXPERIMENT_STATE& s) {
-    for (int II = 0; II <= s.K; ++II) s.HOW_FAR[II] = store(std::fabs(value_of(s.GOAL) - value_of(s.POP[II])));
+    for (int II = 0; II <= s.K; ++II) s.HOW_FAR[II] = store(working_fabs(value_of(s.GOAL) - value_of(s.POP[II])));
 }
 
 WORKING stored_weight(WORKING distance) {
     if (distance == 0.0L) return 1.0L;
-    const WORKING DIST = stored(logl(distance));
-    return stored(1.0L - 1.0L / (expl(-DIST) + 1.0L));
+    const WORKING DIST = stored(working_ln(distance));
+    return stored(1.0L - 1.0L / (working_exp(-DIST) + 1.0L));
 }
 
 void distribution(EXPERIMENT_STATE& s) {

@@ -1,7 +1,9 @@
 // The executables as a user runs them: gademo's --help and --version, and garesult on
 // results files and logs.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,9 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
         row.pop_back();
         ASSERT_EQ(row.substr(row.rfind(',')), ",GARESULT.DAT") << "the source comes last";
         row.erase(row.rfind(','));
+        const std::string place = ",," + std::to_string(experiments + 1) + ",";  // no job, no seed recorded
+        ASSERT_EQ(row.substr(row.size() - place.size()), place) << row;
+        row.erase(row.size() - place.size());
         const std::size_t outcome = row.rfind(',');
         const std::size_t parameters = row.rfind(',', outcome - 1);
         const std::string echoed = row.substr(parameters + 1, outcome - parameters - 1) + "\r\n" +
@@ -360,7 +365,9 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     const child_result r = run_child(ecdf);
     EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(r.err, "garesult: gnuplot is not installed; drawing a text chart instead of e.svg\n");
-    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal\n  2  K=100\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  1  K=10: no run reached the goal (budget 25600)\n  2  K=100 (budget 25600)\n"),
+              std::string::npos)
+        << r.out;
     const child_result bad = run_child(program_in(dir.path(), {"--response", "X"}, GARESULT_BINARY));
     EXPECT_EQ(bad.exit_code(), 2);
     EXPECT_EQ(run_child(program_in(dir.path(), {"--svg", "x.svg"}, GARESULT_BINARY)).exit_code(), 2)
@@ -370,6 +377,63 @@ TEST(GaresultCharts, DrawTextChartsAndWarnWithoutGnuplot) {
     EXPECT_EQ(over.exit_code(), 2);
     EXPECT_EQ(over.err, "garesult: GaResult.Dat is named like a results file; not written\n");
     EXPECT_EQ(read_file(dir.path() / "garesult.dat"), before);
+}
+
+// A copied job folder: told on standard error, and its runs still counted.
+TEST(GaresultInputs, TellsOfFilesWithTheSameContentsAndCountsBoth) {
+    const scratch_directory dir;
+    for (const char* job : {"a", "a.bak"}) {
+        std::filesystem::create_directory(dir.path() / job);
+        write_file(dir.path() / job / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    }
+    const child_result r = run_child(program_in(dir.path(), {"--summary", "--csv", "a", "a.bak"}, GARESULT_BINARY));
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "garesult: a.bak/GARESULT.DAT: the same contents as a/GARESULT.DAT (a copy?); the runs of both "
+                     "are counted\n");
+    EXPECT_NE(r.out.find(",2,2,1,"), std::string::npos) << "two runs, both successes: " << r.out;
+}
+
+// On a terminal narrower than the table, the summary leaves out columns (the source
+// first) instead of wrapping; --wide, or output that is not a terminal, keeps them all.
+TEST(GaresultSummary, FitsTheTerminalUnlessWide) {
+    {
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+        ::close(master);
+        ::close(slave);
+    }
+    const scratch_directory dir;
+    const std::filesystem::path job = dir.path() / "a-rather-long-folder-name-for-the-source-column";
+    std::filesystem::create_directory(job);
+    write_file(job / "GARESULT.DAT", record(kParameters) + record(kOutcome));
+    auto on_terminal = [&](std::vector<std::string> arguments) {
+        int master = -1, slave = -1;
+        struct winsize size {};
+        size.ws_col = 90;
+        size.ws_row = 24;
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        child_options o = program_in(dir.path(), std::move(arguments), GARESULT_BINARY);
+        o.stdout_fd = slave;
+        const child_result r = run_child(o);
+        ::close(slave);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(master);
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    const std::string narrow = on_terminal({"--summary", job.filename().string()});
+    std::istringstream lines(narrow);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 90u) << line;
+    EXPECT_NE(narrow.find("(not shown: source"), std::string::npos) << narrow;
+    EXPECT_EQ(narrow.find("a-rather-long"), std::string::npos) << narrow;
+    const std::string wide = on_terminal({"--summary", "--wide", job.filename().string()});
+    EXPECT_NE(wide.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos) << wide;
+    EXPECT_EQ(wide.find("not shown"), std::string::npos);
+    const child_result piped = run_child(program_in(dir.path(), {"--summary", job.filename().string()}, GARESULT_BINARY));
+    EXPECT_NE(piped.out.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(GasweepSlurmCluster, RunsTheArrayScriptAsOneTaskPerJob) {
         return run_child(o);
     };
 
-    const child_result written = run({"--slurm", "-j", "2", "-o", "s", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
+    const child_result written =
+        run({"--slurm", "--seed", "11", "-j", "2", "-o", "s", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
     ASSERT_EQ(written.exit_code(), 0) << written.err;
     ASSERT_EQ(written.out, "sbatch --chdir=s s/sweep.sbatch\n");
     const child_result submitted = run({"--parsable", "--chdir=s", "s/sweep.sbatch"}, "sbatch");
@@ -60,6 +61,15 @@ TEST(GasweepSlurmCluster, RunsTheArrayScriptAsOneTaskPerJob) {
     std::size_t rows = 0;
     for (std::size_t at = 0; (at = summary.out.find(",\"runs\":2,", at)) != std::string::npos; ++at) ++rows;
     EXPECT_EQ(rows, 4u) << "four settings of two runs each\n" << summary.out;
+
+    // The nodes ran each experiment with its seed: a local sweep of that seed gives the same bytes.
+    child_options local = program_in(dir.path(), {"--seed", "11", "-o", "here", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
+    local.environment = {"PARALLEL_HOME=" + dir.file("parallel-home")};
+    ASSERT_EQ(run_child(local).exit_code(), 0);
+    for (const char* job : {"0001", "0002", "0003", "0004"})
+        EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / job / "GARESULT.DAT"),
+                  read_file(dir.path() / "here" / "jobs" / job / "GARESULT.DAT"))
+            << job;
 }
 
 }  // namespace

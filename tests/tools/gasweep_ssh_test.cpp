@@ -26,8 +26,8 @@ TEST(GasweepSsh, RunsJobsOnTheListedMachinesAndBringsTheirResultsBack) {
 
     // Two job slots over ssh, one on this machine (':'), which parallel runs without ssh.
     write_file(dir.path() / "machines", "2/" + login + "\n1/:\n");
-    child_options o = program_in(dir.path(), {"--sshloginfile", "machines", "--keep-logs", "-o", "s", "K=10,20",
-                                              "E=50,100", "I=2"},
+    child_options o = program_in(dir.path(), {"--sshloginfile", "machines", "--keep-logs", "--seed", "12", "-o", "s",
+                                              "K=10,20", "E=50,100", "I=2"},
                                  GASWEEP_BINARY);
     // parallel's working folder for ':' lies in HOME, whatever PARALLEL_HOME says.
     o.environment = {"PARALLEL_HOME=" + dir.file("parallel-home"), "HOME=" + dir.file("home")};
@@ -41,6 +41,14 @@ TEST(GasweepSsh, RunsJobsOnTheListedMachinesAndBringsTheirResultsBack) {
     }
     EXPECT_NE(read_file(dir.path() / "s" / "joblog").find("\t" + login + "\t"), std::string::npos)
         << "jobs ran over ssh";
+    // The seeds went with the jobs: a sweep of that seed here gives the same bytes.
+    child_options here = program_in(dir.path(), {"--seed", "12", "-o", "here", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
+    here.environment = o.environment;
+    ASSERT_EQ(run_child(here).exit_code(), 0);
+    for (const char* job : {"0001", "0002", "0003", "0004"})
+        EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / job / "GARESULT.DAT"),
+                  read_file(dir.path() / "here" / "jobs" / job / "GARESULT.DAT"))
+            << job;
     // parallel makes a working folder per job under .parallel/tmp; none stays behind.
     for (const char* side : {"sshd/home", "home"}) {
         const fs::path tmp = dir.path() / side / ".parallel" / "tmp";

@@ -50,11 +50,22 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
         EXPECT_EQ(count_lines(read_file(folder / "trajectories.tsv")), 2u + 3u) << job;
         EXPECT_FALSE(fs::exists(folder / "console.log"));
     }
-    // A job whose results were lost runs again; its trajectories start again with it.
-    fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
+    // A job whose results were lost runs again; its trajectories start again with it. A
+    // job that kept one experiment (and a piece of the next) keeps that one's trajectory,
+    // not the one of the experiment that was cut, and runs the two others after it.
+    const fs::path second = dir.path() / "s" / "jobs" / "0002";
+    fs::remove(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT");
+    const std::string results = read_file(second / "GARESULT.DAT"), before = read_file(second / "trajectories.tsv");
+    write_file(second / "GARESULT.DAT", results.substr(0, 162 + 100));
+    const std::size_t first_end = before.find('\n', before.find("\n1\t") + 1);
     const child_result resumed = run_child(gasweep_in(dir.path(), {"--resume", "-o", "s"}));
     ASSERT_EQ(resumed.exit_code(), 0) << resumed.err;
-    EXPECT_EQ(count_lines(read_file(dir.path() / "s" / "jobs" / "0002" / "trajectories.tsv")), 2u + 3u);
+    EXPECT_EQ(count_lines(read_file(dir.path() / "s" / "jobs" / "0001" / "trajectories.tsv")), 2u + 3u);
+    const std::string after = read_file(second / "trajectories.tsv");
+    EXPECT_EQ(after.substr(0, first_end + 1), before.substr(0, first_end + 1));
+    const std::vector<std::string> kept = lines_of(after);
+    ASSERT_EQ(kept.size(), 2u + 3u);
+    for (std::size_t n = 1; n <= 3; ++n) EXPECT_EQ(kept[1 + n].substr(0, 2), std::to_string(n) + "\t");
     const child_result views =
         run_child(program_in(dir.path(), {"--targets", "--ert", "--csv", "s"}, GARESULT_BINARY));
     EXPECT_EQ(views.exit_code(), 0) << views.err;
@@ -103,7 +114,7 @@ TEST(GasweepTrajectories, KeptLogsGiveTheSameFiles) {
 
 TEST(GasweepTrajectories, CommandsCarryTheSetting) {
     for (const bool distributed : {false, true}) {
-        const std::string command = gasweep::job_command(distributed, false, true);
+        const std::string command = gasweep::job_command(distributed, false, false, true);
         EXPECT_EQ(command.rfind("GADEMO_TRAJECTORIES=trajectories.tsv; export GADEMO_TRAJECTORIES; ", 0), 0u) << command;
         EXPECT_EQ(gasweep::job_command(distributed, false).find("GADEMO_TRAJECTORIES"), std::string::npos);
     }
@@ -114,7 +125,8 @@ TEST(GasweepTrajectories, CommandsCarryTheSetting) {
     EXPECT_NE(std::find(a.begin(), a.end(), "jobs/{1}/trajectories.tsv"), a.end());
     const std::string script = gasweep::slurm_script({1, 2}, 2, std::nullopt, false, true);
     EXPECT_NE(script.find("\nexport GADEMO_TRAJECTORIES=trajectories.tsv\nexec gademo "), std::string::npos);
-    EXPECT_NE(script.find("rm -f GARESULT.DAT console.log trajectories.tsv\n"), std::string::npos);
+    EXPECT_NE(script.find("head -n $(( have + 2 )) trajectories.tsv"), std::string::npos);
+    EXPECT_EQ(gasweep::slurm_script({1, 2}, 2, std::nullopt, false).find("trajectories"), std::string::npos);
 }
 
 TEST(GasweepTrajectories, CutToTheExperimentsKept) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "garesult/gnuplot.hpp"
 #include "support/scratch_directory.hpp"
@@ -180,10 +181,46 @@ TEST(GnuplotScript, HasOneDataBlockPerCurveThatCanBeDrawn) {
     EXPECT_NE(script.find("$experiment1 << EOD\n1 50\nEOD\n"), std::string::npos) << script;
     EXPECT_NE(script.find("$experiment3 << EOD\n1 3\nEOD\n"), std::string::npos) << script;
     EXPECT_EQ(script.find("$experiment2"), std::string::npos) << "an experiment with no point is left out";
-    EXPECT_NE(script.find("plot $experiment1 with linespoints title 'experiment 1', $experiment3"),
-              std::string::npos);
+    EXPECT_NE(script.find("plot $experiment1 with linespoints linecolor rgb '#1f5fbf' dashtype 1 pointtype 7 "
+                          "pointsize 0.6 title '1', $experiment3"),
+              std::string::npos)
+        << script;
     EXPECT_EQ(script.find("set output"), std::string::npos) << "the image goes to standard output";
     EXPECT_THROW(garesult::gnuplot_script(curves_of({{{1, 0.0}}})), std::runtime_error);
+}
+
+// Thirty experiments whose distances fall from 50% to 0.5%, and one point at 10^12 %.
+std::vector<convergence_curve> thirty_with_an_outlier() {
+    std::vector<std::vector<progress_point>> points(30);
+    for (std::size_t c = 0; c < points.size(); ++c)
+        for (int g = 1; g <= 20; ++g) points[c].push_back({g, 50.0 / (g * (1.0 + static_cast<double>(c) / 10))});
+    points[4][2].percent = 1e12;
+    return curves_of(points);
+}
+
+TEST(GnuplotScript, KeepsTheLegendNarrowAndDrawsAFarOutlierAtTheFrame) {
+    const std::string script = garesult::gnuplot_script(thirty_with_an_outlier());
+    EXPECT_NE(script.find("set key outside right top vertical Left reverse samplen 2 title 'experiment'"),
+              std::string::npos);
+    EXPECT_NE(script.find("title '30'"), std::string::npos) << "numbers only in the legend";
+    EXPECT_EQ(script.find("title 'experiment 1'"), std::string::npos);
+    EXPECT_NE(script.find("set logscale y\nset yrange [0.51282051282051289:539.96059264059443]\n"),
+              std::string::npos)
+        << "from the smallest distance to two decades above the upper quartile: " << script.substr(0, 400);
+    EXPECT_EQ(script.find("1e+12"), std::string::npos) << "the outlier does not set the range";
+    EXPECT_TRUE(std::regex_search(script, std::regex("\\$beyond5 << EOD\n3 431\\.9\\d* 9\nEOD\n")))
+        << "drawn at the top of the range, marked by a triangle: " << script.substr(script.find("$beyond"), 60);
+    std::ostringstream text;
+    garesult::draw_text_chart(text, thirty_with_an_outlier());
+    EXPECT_NE(text.str().find("  1 point far beyond the others drawn on the top or bottom row\n"), std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("       432% |       5 "), std::string::npos) << text.str();
+}
+
+TEST(GnuplotScript, UsesALinearDistanceAxisWithinOneDecade) {
+    const std::string script = garesult::gnuplot_script(curves_of({{{1, 9.0}, {2, 5.0}, {3, 3.0}}}));
+    EXPECT_EQ(script.find("set logscale y"), std::string::npos);
+    EXPECT_NE(script.find("set yrange [2.7000000000000002:9.3000000000000007]"), std::string::npos) << script;
 }
 
 TEST(WriteImage, DrawsThroughGnuplotAndWritesOnlyWholeImages) {
@@ -193,6 +230,13 @@ TEST(WriteImage, DrawsThroughGnuplotAndWritesOnlyWholeImages) {
     const auto curves = curves_of({{{1, 30.0}, {2, 3.0}, {3, 0.3}}});
     garesult::write_image(curves, png, garesult::image_kind::png);
     EXPECT_TRUE(garesult::image_complete(read_file(png), garesult::image_kind::png));
+    garesult::write_image(thirty_with_an_outlier(), dir.file("thirty.png"), garesult::image_kind::png);
+    EXPECT_TRUE(garesult::image_complete(read_file(dir.path() / "thirty.png"), garesult::image_kind::png));
+    std::filesystem::remove(dir.path() / "thirty.png");
+    garesult::write_image(curves_of({{{1, 1e308}, {2, 30.0}}}), dir.file("huge.png"), garesult::image_kind::png);
+    EXPECT_TRUE(garesult::image_complete(read_file(dir.path() / "huge.png"), garesult::image_kind::png))
+        << "a distance at the end of the double range";
+    std::filesystem::remove(dir.path() / "huge.png");
     garesult::write_image(curves, dir.file("run.svg"), garesult::image_kind::svg);
     const std::string svg = read_file(dir.path() / "run.svg");
     EXPECT_TRUE(garesult::image_complete(svg, garesult::image_kind::svg));

@@ -231,4 +231,42 @@ TEST(FindInputs, ReportsAFolderThatCannotBeListed) {
     EXPECT_EQ(troubles.size(), 1u);
 }
 
+// Another spelling of the results file beside the one read holds runs the program never
+// sees; it is named, with what it holds, without changing what is read.
+TEST(FindInputs, TellsOfOtherSpellingsOfTheResultsFileAndWhatTheyHold) {
+    const scratch_directory dir;
+    const std::filesystem::path job = dir.path() / "job";
+    std::filesystem::create_directories(job / "GArESULT.dat");  // a folder of that name is no results file
+    write_file(job / "garesult.dat", record(kParameters) + record(kOutcome));
+    write_file(job / "GARESULT.DAT", record(kParameters) + record(kOutcome) + record(kParameters));
+    write_file(job / "Garesult.Dat", record(kParameters) + "0123456789");
+    std::vector<std::string> notices, troubles;
+    const auto report = [&](const std::string& p, const std::string& m) { troubles.push_back(p + ": " + m); };
+    const auto notice = [&](const std::string& p, const std::string& m) { notices.push_back(p + ": " + m); };
+    EXPECT_EQ(garesult::find_inputs({job.string()}, report, notice),
+              (std::vector<std::string>{(job / "garesult.dat").string()}));
+    const std::string beside = ": not read: another spelling of the results file beside garesult.dat, which was "
+                               "read (as the program would); it holds ";
+    EXPECT_EQ(notices, (std::vector<std::string>{(job / "GARESULT.DAT").string() + beside + "3 records",
+                                                 (job / "Garesult.Dat").string() + beside +
+                                                     "1 record and 10 bytes more"}));
+    EXPECT_TRUE(troubles.empty());
+}
+
+TEST(ContentHasher, GivesTheSameDigestWhateverThePiecesAndAnotherForOtherBytes) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7);
+    auto digest_in_pieces = [](std::string_view b, std::size_t piece) {
+        garesult::content_hasher h;
+        for (std::size_t i = 0; i < b.size(); i += piece) h.feed(b.substr(i, piece));
+        return h.digest();
+    };
+    const garesult::content_digest whole = digest_in_pieces(bytes, bytes.size());
+    for (const std::size_t piece : {1, 3, 7, 8, 9, 81, 500}) EXPECT_EQ(digest_in_pieces(bytes, piece), whole) << piece;
+    std::string other = bytes;
+    other[500] ^= 1;
+    EXPECT_NE(digest_in_pieces(other, 81), whole);
+    EXPECT_NE(digest_in_pieces(bytes + std::string(1, '\0'), 81), whole) << "a trailing zero byte counts";
+}
+
 }  // namespace

@@ -43,10 +43,11 @@ std::string g17(double v) {
     return t;
 }
 
-// A title inside gnuplot's single quotes, where only the quote itself needs doubling.
+// A title (already visible text) inside gnuplot's single quotes, where only the quote
+// itself needs doubling.
 std::string quoted(const std::string& text) {
     std::string out = "'";
-    for (char c : visible_text(text)) {
+    for (char c : text) {
         if (c == '\'') out += '\'';
         out += c;
     }
@@ -77,6 +78,15 @@ void put(std::vector<std::string>& grid, long column, long row, char mark) {
     cell = (cell == ' ' || cell == mark) ? mark : '*';
 }
 
+// The unit of the cost figures (every summary of one reading has the same).
+cost_unit unit_of(const std::vector<setting_summary>& summaries) {
+    return summaries.empty() ? cost_unit::evaluations : summaries.front().unit;
+}
+
+std::string unit_text(const std::vector<setting_summary>& summaries) {
+    return std::string(unit_name(unit_of(summaries)));
+}
+
 std::string short_number(double v) {
     char t[32];
     std::snprintf(t, sizeof t, "%.3g", v);
@@ -95,10 +105,13 @@ curve_style style_of(std::size_t curve) {
     return {kColours[n % 10], kDashes[(n + n / 10) % 3], kPoints[(n + 3 * (n / 10)) % 10]};
 }
 
-std::string gnuplot_style(std::size_t curve) {
+std::string gnuplot_line_style(std::size_t curve) {
     const curve_style s = style_of(curve);
-    return std::string("linecolor rgb '") + s.colour + "' dashtype " + s.dash + " pointtype " +
-           std::to_string(s.point);
+    return std::string("linecolor rgb '") + s.colour + "' dashtype " + s.dash;
+}
+
+std::string gnuplot_style(std::size_t curve) {
+    return gnuplot_line_style(curve) + " pointtype " + std::to_string(style_of(curve).point);
 }
 
 std::optional<std::size_t> parameter_index(const std::string& letter) {
@@ -138,23 +151,28 @@ std::vector<std::string> setting_labels(const std::vector<setting_summary>& summ
 std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summaries) {
     const std::vector<std::string> labels = setting_labels(summaries);
     std::vector<ecdf_curve> curves;
-    std::map<std::vector<std::pair<double, double>>, std::size_t> seen;  // steps -> curve
+    // Settings with the same steps and the same budget draw the same curve.
+    std::map<std::pair<std::vector<std::pair<double, double>>, double>, std::size_t> seen;
     for (std::size_t i = 0; i < summaries.size(); ++i) {
         const setting_summary& s = summaries[i];
         std::vector<std::pair<double, double>> steps;
         std::uint64_t reached = 0;
         for (const auto& [generation, count] : s.counts.successes) {
             reached += count;
-            steps.emplace_back(generation, static_cast<double>(reached) / static_cast<double>(s.runs));
+            const double cost = run_cost(s, generation, s.unit);
+            if (std::isfinite(cost))  // unknown without K, in evaluations
+                steps.emplace_back(cost, static_cast<double>(reached) / static_cast<double>(s.runs));
         }
+        const double end = budget(s, s.unit);
+        const double budget = std::max(std::isfinite(end) ? end : 0.0, steps.empty() ? 0.0 : steps.back().first);
         if (!steps.empty()) {
-            const auto [same, added] = seen.try_emplace(steps, curves.size());
+            const auto [same, added] = seen.try_emplace({steps, budget}, curves.size());
             if (!added) {
                 curves[same->second].label += ", " + labels[i];
                 continue;
             }
         }
-        curves.push_back({labels[i], std::move(steps)});
+        curves.push_back({labels[i], std::move(steps), budget, s.successes == 0});
     }
     for (std::size_t c = 0; c < curves.size(); ++c)
         if (curves[c].label.find(", ") != std::string::npos && !curves[c].steps.empty())
@@ -187,82 +205,242 @@ std::vector<response_curve> response_curves(const std::vector<setting_summary>& 
     return curves;
 }
 
+namespace {
+
+// Where curves are drawn on an axis that may be logarithmic.
+struct axis_scale {
+    bool log = false;
+    double low = 0.0, high = 1.0;  // in the axis' own terms (log10 on a log axis)
+    double to_axis(double v) const { return log ? std::log10(v) : v; }
+    double from_axis(double t) const { return log ? std::pow(10.0, t) : t; }
+    double fraction(double v) const { return high == low ? 0.0 : (to_axis(v) - low) / (high - low); }
+};
+
+// A parameter's values get a log axis when they are all above 0 and span a factor of 10.
+bool log_axis_fits(double low, double high) { return low > 0 && high >= 10 * low; }
+
+// The x extent of the ECDF: from the first success to the largest budget, on a log axis.
+axis_scale ecdf_extent(const std::vector<ecdf_curve>& curves) {
+    double low = HUGE_VAL, high = 0.0;
+    for (const ecdf_curve& c : curves) {
+        if (!c.steps.empty()) low = std::min(low, c.steps.front().first);
+        high = std::max({high, c.budget, c.steps.empty() ? 0.0 : c.steps.back().first});
+    }
+    if (!std::isfinite(low)) low = std::max(1.0, high / 10);  // nothing reached: the budgets alone
+    low = std::max(low, 1.0);
+    high = std::max(high, low);
+    if (high == low) high = low * 10;
+    return {true, std::log10(low), std::log10(high)};
+}
+
+double largest_fraction(const std::vector<ecdf_curve>& curves) {
+    double top = 0.0;
+    for (const ecdf_curve& c : curves)
+        if (!c.steps.empty()) top = std::max(top, c.steps.back().second);
+    return top;
+}
+
+// The top of a fraction axis: the largest fraction shown, up to the next tenth.
+double fraction_top(double largest) { return largest <= 0 ? 1.0 : std::min(1.0, std::ceil(largest * 10 - 1e-9) / 10); }
+
+// The label as visible text, cut at a character boundary to at most `room` bytes.
+std::string legend_text(const std::string& label, std::size_t room) {
+    const std::string v = visible_text(label);
+    if (v.size() <= room) return v;
+    std::size_t cut = room > 3 ? room - 3 : 0;
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
+    return v.substr(0, cut) + "...";
+}
+
+// The legend beside the frame: where the frame ends on the right (a fraction of the
+// image), so that the legend takes only the width its texts need, at most 45 % of it; a
+// smaller font, and then cut texts, where they would not fit.
+struct legend {
+    bool shown = true;
+    double right = 0.97;
+    int font = 0;               // points; 0: the terminal's
+    std::vector<std::string> titles;
+};
+
+legend lay_out_legend(const std::vector<std::pair<std::string, std::string>>& entries, std::size_t curves,
+                      image_kind kind) {
+    legend l;
+    if (curves > kLegendCurves) {  // titles still, for the script's plot clauses
+        l.shown = false;
+        for (const auto& [label, suffix] : entries) l.titles.push_back(legend_text(label, 60) + suffix);
+        return l;
+    }
+    // Widths of a character per point of font size, measured on the two terminals.
+    const double per_point = kind == image_kind::png ? 0.75 : 0.65;
+    const int base = kind == image_kind::png ? 10 : 12;
+    constexpr double kWidthPx = 960, kSampleAndGap = 70, kRoom = 0.45 * 960;
+    std::size_t longest = 0;
+    for (const auto& [label, suffix] : entries) longest = std::max(longest, visible_text(label).size() + suffix.size());
+    int font = entries.size() > 16 ? base - 1 : base;
+    while (font > 7 && static_cast<double>(longest) * per_point * font + kSampleAndGap > kRoom) --font;
+    const auto fits = static_cast<std::size_t>((kRoom - kSampleAndGap) / (per_point * font));
+    for (const auto& [label, suffix] : entries)
+        l.titles.push_back(legend_text(label, fits > suffix.size() ? fits - suffix.size() : 4) + suffix);
+    longest = 0;
+    for (const std::string& t : l.titles) longest = std::max(longest, t.size());
+    l.font = font;
+    l.right = std::max(0.98 - (static_cast<double>(longest) * per_point * font + kSampleAndGap) / kWidthPx, 0.5);
+    return l;
+}
+
+std::string key_lines(const legend& l, double top) {
+    if (!l.shown) return "set key off\n";
+    char at[200];
+    std::snprintf(at, sizeof at, "set key at screen %.4f, screen %.4f top left Left reverse samplen 3 %s font ',%d'\n",
+                  l.right + 0.015, top, l.titles.size() > 16 ? "spacing 0.85" : "", l.font);
+    return at;
+}
+
+}  // namespace
+
 void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summaries) {
     const std::vector<ecdf_curve> curves = ecdf_curves(summaries);
-    out << "Runs that reached the goal by each generation (fraction of all runs; generation on a log scale)\n";
-    double low = 0, high = 0;
-    bool any = false;
-    for (const ecdf_curve& c : curves)
-        for (const auto& [g, f] : c.steps)
-            if (g >= 1) {
-                const double l = std::log10(g);
-                if (!any) low = high = l;
-                any = true;
-                low = std::min(low, l);
-                high = std::max(high, l);
-            }
+    out << "Runs that reached the goal by each cost (fraction of all runs; " << unit_text(summaries)
+        << " on a log scale)\n";
+    const bool any = largest_fraction(curves) > 0;
     if (any) {
-        if (high - low < 1e-9) high = low + 1.0;
+        const axis_scale x = ecdf_extent(curves);
+        const double top = fraction_top(largest_fraction(curves));
         std::vector<std::string> grid(kHeight, std::string(kWidth, ' '));
         for (std::size_t c = 0; c < curves.size(); ++c) {
             std::size_t next = 0;
             double fraction = 0.0;
             for (int col = 0; col < kWidth; ++col) {
-                const double g = std::pow(10.0, low + (high - low) * col / (kWidth - 1));
+                const double g = x.from_axis(x.low + (x.high - x.low) * col / (kWidth - 1));
+                // A curve ends in the first column at or past its own budget.
+                if (col > 0 && x.from_axis(x.low + (x.high - x.low) * (col - 1) / (kWidth - 1)) >= curves[c].budget)
+                    break;
                 while (next < curves[c].steps.size() && curves[c].steps[next].first <= g * (1 + 1e-12))
                     fraction = curves[c].steps[next++].second;
                 if (next == 0) continue;
-                put(grid, col, std::lround((1.0 - fraction) * (kHeight - 1)), mark_of(c));
+                put(grid, col, std::lround((1.0 - fraction / top) * (kHeight - 1)), mark_of(c));
             }
         }
         std::vector<std::string> labels(kHeight);
-        labels[0] = "1.0";
-        labels[kHeight / 2] = "0.5";
+        labels[0] = short_number(top);
+        labels[kHeight / 2] = short_number(top / 2);
         labels[kHeight - 1] = "0.0";
-        print_grid(out, grid, labels, short_number(std::pow(10.0, low)), short_number(std::pow(10.0, high)),
-                   "generation");
+        print_grid(out, grid, labels, short_number(x.from_axis(x.low)), short_number(x.from_axis(x.high)),
+                   unit_text(summaries));
     } else {
         out << "  (no run reached the goal)\n";
     }
     for (std::size_t c = 0; c < curves.size(); ++c) {
         out << "  " << mark_of(c) << "  " << visible_text(curves[c].label);
-        if (curves[c].steps.empty()) out << ": no run reached the goal";
-        out << '\n';
+        if (curves[c].never) out << ": no run reached the goal";
+        else if (curves[c].steps.empty()) out << ": costs unknown";
+        out << " (budget " << fixed_text(curves[c].budget, 0) << ")\n";
     }
     if (curves.size() > 1) out << "  *  more than one curve\n";
 }
 
+namespace {
+
+bool reached(const setting_summary& s) { return std::isfinite(s.ert) && s.ert > 0; }
+
+// The log10 extent of the ert panel: every finite figure shown.
+axis_scale ert_extent(const std::vector<response_curve>& curves) {
+    double low = HUGE_VAL, high = 0.0;
+    auto take = [&](double v) {
+        if (std::isfinite(v) && v > 0) low = std::min(low, v), high = std::max(high, v);
+    };
+    for (const response_curve& c : curves)
+        for (const response_point& p : c.points) {
+            take(p.summary->ert);
+            take(p.summary->ert_interval.low);
+            if (reached(*p.summary)) take(p.summary->ert_interval.high);
+        }
+    if (!std::isfinite(low)) low = 1.0, high = 10.0;
+    if (high < low * 1.5) low /= 2, high *= 2;
+    return {true, std::log10(low), std::log10(high)};
+}
+
+// The x axis of a response chart: log when the values span a factor of 10, a margin on both
+// sides, and the offset that sets the curves' error bars apart at one value.
+struct response_axis {
+    axis_scale scale;
+    double step = 0.0;  // between neighbouring curves, in the axis' own terms
+    std::size_t curves = 0;
+    double x_of(double value, std::size_t curve) const {
+        return scale.from_axis(scale.to_axis(value) +
+                               step * (static_cast<double>(curve) - static_cast<double>(curves - 1) / 2));
+    }
+};
+
+response_axis response_extent(const std::vector<response_curve>& curves) {
+    std::vector<double> values;
+    for (const response_curve& c : curves)
+        for (const response_point& p : c.points) values.push_back(p.x);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    response_axis a;
+    a.curves = std::max<std::size_t>(curves.size(), 1);
+    if (values.empty()) return a;
+    a.scale.log = log_axis_fits(values.front(), values.back());
+    double low = a.scale.to_axis(values.front()), high = a.scale.to_axis(values.back());
+    double gap = HUGE_VAL;
+    for (std::size_t i = 1; i < values.size(); ++i)
+        gap = std::min(gap, a.scale.to_axis(values[i]) - a.scale.to_axis(values[i - 1]));
+    double span = high - low;
+    if (span <= 0) span = std::max(std::fabs(low) * 0.2, 1.0), gap = span;
+    // The bars of all curves at one value take at most a fifth of the closest gap.
+    if (a.curves > 1) a.step = std::min(0.2 * gap / static_cast<double>(a.curves - 1), 0.015 * span);
+    const double spread = a.step * static_cast<double>(a.curves - 1) / 2;
+    a.scale.low = low - 0.06 * span - spread;
+    a.scale.high = high + 0.06 * span + spread;
+    return a;
+}
+
+std::string range(const char* axis, double low, double high) {
+    return std::string("set ") + axis + "range [" + g17(low) + ":" + g17(high) + "]\n";
+}
+
+}  // namespace
+
 void draw_response_text(std::ostream& out, const std::vector<setting_summary>& summaries, std::size_t index) {
     const std::vector<response_curve> curves = response_curves(summaries, index);
     const char* letter = kLetters[index];
-    out << "ert (log scale) against " << letter << "\n";
-    double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
-    bool any = false;
+    const response_axis x = response_extent(curves);
+    out << "ert (" << unit_text(summaries) << ", log scale) against " << letter << (x.scale.log ? " (log scale)" : "")
+        << "\n";
+    bool any = false, never = false;
     for (const response_curve& c : curves)
         for (const response_point& p : c.points)
-            if (std::isfinite(p.summary->ert) && p.summary->ert > 0) {
-                const double y = std::log10(p.summary->ert);
-                if (!any) x_low = x_high = p.x, y_low = y_high = y;
-                any = true;
-                x_low = std::min(x_low, p.x), x_high = std::max(x_high, p.x);
-                y_low = std::min(y_low, y), y_high = std::max(y_high, y);
-            }
-    if (any) {
-        if (y_high - y_low < 1e-9) y_low -= 0.5, y_high += 0.5;
-        std::vector<std::string> grid(kHeight, std::string(kWidth, ' '));
+            if (!std::isnan(p.summary->ert)) (reached(*p.summary) ? any : never) = true;
+    if (any || never) {
+        const axis_scale y = ert_extent(curves);
+        // A top row holds the settings without a success: their ert is infinite.
+        const int top = never ? 1 : 0;
+        std::vector<std::string> grid(kHeight + top, std::string(kWidth, ' '));
+        double x_low = HUGE_VAL, x_high = -HUGE_VAL;
+        for (const response_curve& c : curves)
+            for (const response_point& p : c.points) x_low = std::min(x_low, p.x), x_high = std::max(x_high, p.x);
+        const axis_scale xs{x.scale.log, x.scale.to_axis(x_low), x.scale.to_axis(x_high)};
         for (std::size_t c = 0; c < curves.size(); ++c)
             for (const response_point& p : curves[c].points) {
-                if (!(std::isfinite(p.summary->ert) && p.summary->ert > 0)) continue;
-                const double fx = x_high == x_low ? 0.0 : (p.x - x_low) / (x_high - x_low);
-                const double fy = (y_high - std::log10(p.summary->ert)) / (y_high - y_low);
-                put(grid, std::lround(fx * (kWidth - 1)), std::lround(fy * (kHeight - 1)), mark_of(c));
+                const long column = std::lround(xs.fraction(p.x) * (kWidth - 1));
+                if (std::isnan(p.summary->ert)) continue;
+                if (!reached(*p.summary)) {
+                    put(grid, column, 0, mark_of(c));
+                    continue;
+                }
+                const double fy = 1.0 - y.fraction(p.summary->ert);
+                put(grid, column, top + std::lround(fy * (kHeight - 1)), mark_of(c));
             }
-        std::vector<std::string> labels(kHeight);
-        labels[0] = short_number(std::pow(10.0, y_high));
-        labels[kHeight - 1] = short_number(std::pow(10.0, y_low));
+        std::vector<std::string> labels(kHeight + top);
+        if (never) labels[0] = "no succ.";
+        if (any) {
+            labels[top] = short_number(y.from_axis(y.high));
+            labels[top + kHeight - 1] = short_number(y.from_axis(y.low));
+        }
         print_grid(out, grid, labels, short_number(x_low), short_number(x_high), letter);
     } else {
-        out << "  (no setting reached the goal)\n";
+        out << "  (no setting to chart)\n";
     }
     for (std::size_t c = 0; c < curves.size(); ++c) {
         out << "  " << mark_of(c) << "  " << visible_text(curves[c].label) << '\n';
@@ -271,7 +449,8 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
             out << "       " << letter << "=" << visible_text(value_of(s, index)) << ": ert " << fixed_text(s.ert, 2)
                 << " (" << fixed_text(s.ert_interval.low, 2) << ".." << fixed_text(s.ert_interval.high, 2)
                 << "), success rate " << fixed_text(s.success_rate, 3) << " ("
-                << fixed_text(s.success_interval.low, 4) << ".." << fixed_text(s.success_interval.high, 4) << ")\n";
+                << fixed_text(s.success_interval.low, 4) << ".." << fixed_text(s.success_interval.high, 4) << ")"
+                << (reached(s) ? "" : ": no run reached the goal") << "\n";
         }
     }
     if (curves.size() > 1) out << "  *  more than one curve\n";
@@ -279,84 +458,160 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
 
 std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kind kind) {
     const std::vector<ecdf_curve> curves = ecdf_curves(summaries);
+    const axis_scale x = ecdf_extent(curves);
+    const double top = fraction_top(largest_fraction(curves));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const ecdf_curve& c : curves)
+        entries.emplace_back(c.label, c.never           ? " (never reached the goal)"
+                                      : c.steps.empty() ? " (costs unknown)"
+                                                        : "");
+    const legend key = lay_out_legend(entries, curves.size(), kind);
+    const std::vector<std::string>& titles = key.titles;
+    const double right = key.right;
     std::string script = script_head(kind) +
-                         "set title 'Runtime distribution: runs that reached the goal by each generation'\n"
-                         "set xlabel 'generation (log scale)'\n"
-                         "set ylabel 'fraction of all runs'\n"
-                         "set logscale x\n"
-                         "set yrange [0:1.05]\n"
-                         "set grid\n";
-    script += curves.size() > kLegendCurves ? "set key off\n" : "set key outside right\n";
+                         "set title 'Runtime distribution (ECDF) of each setting'\n"
+                         "set xlabel '" + unit_text(summaries) + " (log scale); a dot ends each curve at its budget'\n"
+                         "set ylabel 'fraction of all runs that reached the goal'\n"
+                         "set logscale x\nset grid\nset lmargin at screen 0.09\nset bmargin at screen 0.1\n"
+                         "set tmargin at screen 0.91\nset rmargin at screen " +
+                         g17(right) + "\n" + key_lines(key, 0.91);
+    // A little room on both sides of the data; the zero line sits just above the frame.
+    script += range("x", x.from_axis(x.low) / 1.12, x.from_axis(x.high) * 1.12);
+    script += range("y", -0.02 * top, top * 1.03);
     std::string plot;
-    double last_limit = 1.0;
-    for (const setting_summary& s : summaries)
-        if (!s.counts.misses.empty()) last_limit = std::max(last_limit, s.counts.misses.rbegin()->first);
     for (std::size_t c = 0; c < curves.size(); ++c) {
-        // Each curve rises from 0 at its first success and holds its last fraction out to
-        // the largest generation limit of the misses.
+        const ecdf_curve& curve = curves[c];
+        // From 0 at the first success (or the left edge, never reaching), step by step,
+        // holding the last fraction out to the curve's own budget.
         std::string data;
-        for (const auto& [g, f] : curves[c].steps)
-            if (g >= 1) data += (data.empty() ? g17(g) + " 0\n" : std::string()) + g17(g) + " " + g17(f) + "\n";
-        if (!data.empty() && last_limit > curves[c].steps.back().first)
-            data += g17(last_limit) + " " + g17(curves[c].steps.back().second) + "\n";
-        if (data.empty()) continue;
-        const std::string block = "$ecdf" + std::to_string(c + 1);
-        script += block + " << EOD\n" + data + "EOD\n";
-        plot += (plot.empty() ? "plot " : ", ") + block + " with steps linewidth 2 title " + quoted(curves[c].label);
+        const double start = curve.steps.empty() ? x.from_axis(x.low) / 1.12 : curve.steps.front().first;
+        data += g17(start) + " 0\n";
+        for (const auto& [g, f] : curve.steps) data += g17(g) + " " + g17(f) + "\n";
+        const double last = curve.steps.empty() ? 0.0 : curve.steps.back().second;
+        if (curve.budget > 0) data += g17(curve.budget) + " " + g17(last) + "\n";
+        const std::string n = std::to_string(c + 1);
+        script += "$ecdf" + n + " << EOD\n" + data + "EOD\n";
+        plot += (plot.empty() ? "plot " : ", ") + std::string("$ecdf") + n + " with steps linewidth 2 " +
+                gnuplot_line_style(c) + " title " + quoted(titles[c]);
+        if (curve.budget > 0)
+            plot += ", $ecdf" + n + " every ::" + std::to_string(curve.steps.size() + 1) +
+                    " with points pointtype 7 pointsize 0.8 linecolor rgb '" + style_of(c).colour + "' notitle";
     }
-    if (plot.empty()) {
-        // Nothing reached the goal: an empty frame that says so.
-        script += "set xrange [1:10]\nset label 1 'no run reached the goal' at graph 0.5, graph 0.5 center\n";
-        plot = "plot NaN notitle";
-    }
+    if (largest_fraction(curves) == 0)
+        script += "set label 1 'no run reached the goal' at graph 0.5, graph 0.6 center\n";
+    if (plot.empty()) plot = "plot NaN notitle";
     return script + plot + "\n";
 }
 
 std::string response_script(const std::vector<setting_summary>& summaries, std::size_t index, image_kind kind) {
     const std::vector<response_curve> curves = response_curves(summaries, index);
     const std::string letter = kLetters[index];
+    const response_axis x = response_extent(curves);
+    const axis_scale y = ert_extent(curves);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const response_curve& c : curves) entries.emplace_back(c.label, "");
+    entries.emplace_back("no run reached the goal", "");  // the marks' own entries
+    const legend key = lay_out_legend(entries, curves.size(), kind);
+    const std::vector<std::string> titles(key.titles.begin(), key.titles.end() - 1);
+    const double right = key.right;
     std::string script = script_head(kind);
-    std::string ert_plot, rate_plot;
-    bool any_ert = false;
-    bool positive = true;
-    double low = 0, high = 0;
-    for (const response_curve& c : curves)
-        for (const response_point& p : c.points) {
-            positive = positive && p.x > 0;
-            low = std::min(low == 0 && high == 0 ? p.x : low, p.x);
-            high = std::max(high, p.x);
-        }
+    std::string ert_plot, rate_plot, key_plot, marks;
+    double rate_low = 1.0, rate_high = 0.0;
+    bool never = false, unbounded = false;
+    int tag = 0;
     for (std::size_t c = 0; c < curves.size(); ++c) {
         std::string ert, rate;
+        const curve_style style = style_of(c);
         for (const response_point& p : curves[c].points) {
             const setting_summary& s = *p.summary;
-            rate += g17(p.x) + " " + g17(s.success_rate) + " " + g17(s.success_interval.low) + " " +
+            const std::string at = g17(x.x_of(p.x, c));
+            rate += at + " " + g17(s.success_rate) + " " + g17(s.success_interval.low) + " " +
                     g17(s.success_interval.high) + "\n";
-            if (!std::isfinite(s.ert)) continue;
-            // An unbounded upper end is drawn up to the top of the frame.
-            const double top = std::isfinite(s.ert_interval.high) ? s.ert_interval.high : s.ert * 1e6;
-            ert += g17(p.x) + " " + g17(s.ert) + " " + g17(s.ert_interval.low) + " " + g17(top) + "\n";
+            rate_low = std::min(rate_low, s.success_interval.low);
+            rate_high = std::max(rate_high, s.success_interval.high);
+            if (std::isnan(s.ert)) {  // unknown: nothing to draw, the line breaks
+                ert += "\n";
+                continue;
+            }
+            const double low = s.ert_interval.low;
+            const bool low_shown = std::isfinite(low) && low > 0;
+            if (!reached(s)) {
+                // No success: the ert is infinite. A mark at the top of the frame, and the
+                // lower bound as an arrow up to it; the line breaks here.
+                never = true;
+                ert += "\n";
+                marks += "set label " + std::to_string(++tag) + " '' at first " + at +
+                         ", graph 1 point pointtype 8 pointsize 1.6 linecolor rgb '" + style.colour + "' front\n";
+                if (low_shown) {
+                    unbounded = true;
+                    marks += "set arrow " + std::to_string(tag) + " from first " + at + ", first " + g17(low) +
+                             " to first " + at + ", graph 1 head filled size screen 0.01,25 linecolor rgb '" +
+                             style.colour + "'\n";
+                }
+                continue;
+            }
+            const bool bounded = std::isfinite(s.ert_interval.high);
+            ert += at + " " + g17(s.ert) + " " + g17(low_shown ? low : s.ert) + " " +
+                   g17(bounded ? s.ert_interval.high : s.ert) + "\n";
+            if (!bounded) {
+                // No upper bound: an arrow from the ert to the top of the frame.
+                unbounded = true;
+                marks += "set arrow " + std::to_string(++tag) + " from first " + at + ", first " + g17(s.ert) +
+                         " to first " + at + ", graph 1 head filled size screen 0.01,25 linecolor rgb '" +
+                         style.colour + "'\n";
+            }
         }
-        const std::string n = std::to_string(c + 1);
+        const std::string n = std::to_string(c + 1), with = " with yerrorlines linewidth 1.5 " + gnuplot_style(c);
         script += "$rate" + n + " << EOD\n" + rate + "EOD\n";
-        rate_plot += (rate_plot.empty() ? "plot " : ", ") + std::string("$rate") + n +
-                     " with yerrorlines title " + quoted(curves[c].label);
-        if (!ert.empty()) {
-            any_ert = true;
+        if (ert.find_first_not_of('\n') != std::string::npos) {
             script += "$ert" + n + " << EOD\n" + ert + "EOD\n";
-            ert_plot += (ert_plot.empty() ? "plot " : ", ") + std::string("$ert") + n +
-                        " with yerrorlines title " + quoted(curves[c].label);
+            ert_plot += ", $ert" + n + with + " notitle";
         }
+        rate_plot += ", $rate" + n + with + " notitle";
+        // A curve without any success still has its place in the legend.
+        key_plot += ", keyentry" + with + " title " + quoted(titles[c]);
     }
-    if (positive && high >= 100 * low) script += "set logscale x\n";
-    script += "set multiplot layout 2,1 title 'Response to " + letter + " (95% intervals as error bars)'\n";
-    script += curves.size() > kLegendCurves ? "set key off\n" : "set key outside right\n";
-    script += "set grid\nset offsets graph 0.05, graph 0.05, 0, 0\nset xlabel '" + letter + "'\n";
-    script += "set ylabel 'ert (generations, log scale)'\nset logscale y\n";
-    if (any_ert) script += ert_plot + "\n";
-    else script += "set label 1 'no setting reached the goal' at graph 0.5, graph 0.5 center\nplot NaN notitle\nunset label 1\n";
-    script += "unset logscale y\nset ylabel 'success rate'\nset yrange [0:1.05]\n";
-    script += rate_plot.empty() ? "plot NaN notitle\n" : rate_plot + "\n";
+    if (never)
+        key_plot +=
+            ", keyentry with points pointtype 8 pointsize 1.6 linecolor rgb '#000000' title 'no run reached the goal'";
+    if (unbounded) key_plot += ", keyentry with vectors head filled linecolor rgb '#000000' title 'no upper bound'";
+    // Every plot has something besides legend entries (gnuplot cannot plot those alone).
+    ert_plot = "plot NaN notitle" + ert_plot;
+    rate_plot = "plot NaN notitle" + rate_plot;
+    key_plot = "plot NaN notitle" + key_plot;
+    // The success axis fits the rates and their intervals, to the tenth.
+    if (rate_low > rate_high) rate_low = 0.0, rate_high = 1.0;
+    rate_low = std::max(0.0, std::floor(rate_low * 10 + 1e-9) / 10);
+    rate_high = std::min(1.0, std::ceil(rate_high * 10 - 1e-9) / 10);
+    if (rate_high - rate_low < 0.1) rate_high = std::min(1.0, rate_low + 0.1), rate_low = rate_high - 0.1;
+    const double rate_pad = 0.03 * (rate_high - rate_low);
+
+    const std::string x_title = letter + (x.scale.log ? " (log scale)" : "");
+    script += "set multiplot title 'Response to " + letter + ": ert and success rate, 95% intervals as error bars'\n";
+    script += "set grid\nset lmargin at screen 0.09\nset rmargin at screen " + g17(right) + "\n";
+    if (x.scale.log) script += "set logscale x\n";
+    script += range("x", x.scale.from_axis(x.scale.low), x.scale.from_axis(x.scale.high));
+    script += "set tmargin at screen 0.9\nset bmargin at screen 0.56\nset key off\n";
+    script += "set xlabel '" + x_title + "'\nset ylabel 'ert (" + unit_text(summaries) +
+              ", log scale)'\nset logscale y\n";
+    script += range("y", y.from_axis(y.low) / 1.5, y.from_axis(y.high) * 1.5);
+    bool any_reached = false;
+    for (const response_curve& c : curves)
+        for (const response_point& p : c.points) any_reached = any_reached || reached(*p.summary);
+    if (!any_reached && marks.find("set arrow") == std::string::npos)  // no figure to put on the axis
+        script += "set label 1000 'no setting reached the goal' at graph 0.5, graph 0.5 center\nset format y ''\n";
+    script += marks + ert_plot + "\n";
+    script += "unset label\nunset arrow\nunset logscale y\nset format y '% h'\n";
+    script += "set tmargin at screen 0.45\nset bmargin at screen 0.09\nset ylabel 'success rate'\n";
+    script += range("y", rate_low - rate_pad, rate_high + rate_pad);
+    script += rate_plot + "\n";
+    // The legend in a frame of its own beside both panels, so that it may take their whole
+    // height.
+    if (key.shown)
+        script += "set lmargin at screen " + g17(right + 0.01) + "\nset rmargin at screen 0.99\n"
+                  "set tmargin at screen 0.9\nset bmargin at screen 0.09\nunset border\nunset tics\nunset grid\n"
+                  "unset xlabel\nunset ylabel\nunset logscale\nset xrange [0:1]\nset yrange [0:1]\n" +
+                  key_lines(key, 0.9) + key_plot + "\n";
     return script + "unset multiplot\n";
 }
 

@@ -22,8 +22,10 @@ struct curve_style {
     int point;           // a gnuplot point type
 };
 curve_style style_of(std::size_t curve);
-// The style as gnuplot plot options: "linecolor rgb '#rrggbb' dashtype 1 pointtype 7".
+// The style as gnuplot plot options: "linecolor rgb '#rrggbb' dashtype 1 pointtype 7";
+// without the point type for lines and steps, which take none.
 std::string gnuplot_style(std::size_t curve);
+std::string gnuplot_line_style(std::size_t curve);
 
 // The parameters by their letters K G E M C T; empty when the letter is none of them.
 std::optional<std::size_t> parameter_index(const std::string& letter);
@@ -40,6 +42,10 @@ std::vector<std::string> setting_labels(const std::vector<setting_summary>& summ
 struct ecdf_curve {
     std::string label;                                // the settings it stands for
     std::vector<std::pair<double, double>> steps;     // generation, fraction from there on
+    double budget = 0.0;                              // where the curve ends: what a miss spends
+    bool never = false;                               // no run reached the goal
+    // Empty steps and not `never`: the costs are unknown (in evaluations when the
+    // records lost K).
 };
 std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summaries);
 

@@ -2,15 +2,19 @@
 // and plots the convergence shown in a captured console log. It only reads: each results
 // file under a shared lock.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <strings.h>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,11 +22,13 @@
 
 #include "garesult/anytime_command.hpp"
 #include "garesult/charts.hpp"
+#include "garesult/compare.hpp"
 #include "garesult/html_report.hpp"
 #include "garesult/output.hpp"
 #include "garesult/plot.hpp"
 #include "garesult/report.hpp"
 #include "garesult/results_reader.hpp"
+#include "garesult/seeds.hpp"
 
 namespace {
 
@@ -32,7 +38,7 @@ constexpr std::size_t kListedProblems = 1000;
 
 struct options {
     std::vector<std::string> inputs;
-    bool csv = false, json = false, summary = false, check = false, ecdf = false;
+    bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
     std::string response, plot_log, png, svg, report;
     std::string unit = "evaluations";
     bool targets = false, budget = false, ert = false;
@@ -50,16 +56,19 @@ public:
         : options_(o), writer_(out, o.csv ? garesult::format::csv : o.json ? garesult::format::json
                                                                             : garesult::format::table) {}
     bool listing() const {
-        return !options_.summary && !options_.check && !options_.ecdf && options_.response.empty() &&
-               options_.report.empty();
+        return !options_.summary && !options_.compare && !options_.check && !options_.ecdf &&
+               options_.response.empty() && options_.report.empty();
     }
-    void start_file(std::size_t index, const std::string& path) {
+    void start_file(std::size_t index, const std::string& path, const garesult::trouble_reporter& report) {
         index_ = index;
         path_ = &path;
+        places_.start_file(path, report);
     }
     void on_experiment(const garesult::experiment& e) override {
+        const garesult::sweep_place place = places_.next();
+        copies_.add(garesult::settings_text(e.parameter_text), place.seed);
         if (options_.check) return;
-        if (listing()) writer_.add(e, *path_);
+        if (listing()) writer_.add(e, *path_, place);
         else summaries_.add(e, index_);
     }
     void on_problem(const garesult::problem& p) override {
@@ -70,6 +79,7 @@ public:
     garesult::experiment_writer& writer() { return writer_; }
     garesult::summary_builder& summaries() { return summaries_; }
     garesult::report_input& report() { return report_; }
+    garesult::copy_finder& copies() { return copies_; }
 
 private:
     const options& options_;
@@ -78,7 +88,27 @@ private:
     garesult::report_input report_;
     std::size_t index_ = 0;
     const std::string* path_ = nullptr;
+    garesult::sweep_places places_;
+    garesult::copy_finder copies_;
 };
+
+garesult::format output_format(const options& o) {
+    return o.csv ? garesult::format::csv : o.json ? garesult::format::json : garesult::format::table;
+}
+
+// The columns a table may take: the terminal's width when standard output is one (and
+// --wide was not given), else no limit.
+std::size_t table_width(const options& o) {
+    if (o.wide || o.csv || o.json || ::isatty(STDOUT_FILENO) != 1) return 0;
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(columns, &end, 10);
+        if (end != columns && *end == '\0' && n > 0 && n < 100000) return n;
+    }
+    return 0;
+}
 
 garesult::image_kind image_kind_of(const options& o) { return o.svg.empty() ? garesult::image_kind::png : garesult::image_kind::svg; }
 const std::string& image_path(const options& o) { return o.svg.empty() ? o.png : o.svg; }
@@ -97,15 +127,21 @@ void chart(const options& o, std::ostream& out, Script script, Text text) {
     text(out);
 }
 
-void write_report(const options& o, garesult::report_input& input) {
+void write_report(const options& o, garesult::report_input& input, const garesult::message_capture* capture) {
     std::vector<garesult::report_plot> plots;
     const bool gnuplot = garesult::gnuplot_available();
     if (!gnuplot) std::cerr << "garesult: gnuplot is not installed; the report shows text charts instead of images\n";
     auto add = [&](const std::string& title, const std::string& script, auto text) {
         garesult::report_plot p{title, "", ""};
         if (gnuplot) {
-            p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
-        } else {
+            try {
+                p.svg = garesult::run_gnuplot(script, garesult::image_kind::svg);
+            } catch (const std::runtime_error& e) {  // one chart lost is no reason to lose the report
+                std::cerr << "garesult: " << e.what() << " on the chart \"" << title
+                          << "\"; the report shows its text chart\n";
+            }
+        }
+        if (p.svg.empty()) {
             std::ostringstream chart;
             text(chart);
             p.text = chart.str();
@@ -122,13 +158,33 @@ void write_report(const options& o, garesult::report_input& input) {
                     garesult::response_script(s, p, garesult::image_kind::svg),
                     [&](std::ostream& out) { garesult::draw_response_text(out, s, p); });
     }
+    if (!s.empty()) {
+        // The comparison's section, and its verdicts as marks in the summary table.
+        input.sections.push_back(garesult::compare_section_html(s));
+        std::map<const garesult::setting_summary*, garesult::standing> standing;
+        for (const garesult::task_comparison& task : garesult::compare_settings(s))
+            for (const garesult::comparison& c : task.rows)
+                standing[c.setting] = !task.has_best      ? garesult::standing::unknown
+                                      : c.best            ? garesult::standing::best
+                                      : c.distinguishable ? garesult::standing::worse
+                                                          : garesult::standing::tied;
+        for (const garesult::setting_summary& x : s) input.standings.push_back(standing[&x]);
+    }
     const garesult::cost_unit unit = *garesult::unit_named(o.unit);
-    input.anytime_html =
-        garesult::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
+    if (std::string views = garesult::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
+        !views.empty())
+        input.sections.push_back(std::move(views));
+    if (capture != nullptr) {
+        input.warnings = capture->lines();
+        input.warning_count = capture->count();
+    }
     garesult::write_file_safely(o.report, garesult::html_report(input, plots, GADEMO_VERSION));
 }
 
 int read_results(const options& o, std::ostream& out, garesult::checked_output& output) {
+    // The report shows every message the run gives on standard error.
+    std::optional<garesult::message_capture> capture;
+    if (!o.report.empty()) capture.emplace(std::cerr);
     reading r(o, out);
     std::size_t troubles = 0;
     const garesult::trouble_reporter report = [&](const std::string& path, const std::string& message) {
@@ -136,17 +192,32 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
         ++troubles;
         r.report().troubles.push_back({path, {0, message}});
     };
-    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report);
+    // Told, and shown in the report, but no fault of the reading: the exit status stays.
+    const garesult::trouble_reporter notice = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        r.report().notices.push_back({path, {0, message}});
+    };
+    const std::vector<std::string> files = garesult::find_inputs(o.inputs, report, notice);
     std::size_t read = 0;
+    std::map<garesult::content_digest, std::string> contents;  // the first file of each
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
-        r.start_file(i, files[i]);
+        // A seeds.tsv that cannot be used only leaves the seeds unknown.
+        r.start_file(i, files[i], [](const std::string& path, const std::string& message) { say(path, message); });
         garesult::record_scanner scanner(r);
-        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; })) {
+        garesult::content_digest digest;
+        if (garesult::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
+                                        &digest)) {
             ++read;
             r.report().files.push_back(files[i]);
+            if (digest.size == 0) continue;
+            const auto [first, added] = contents.try_emplace(digest, files[i]);
+            if (!added)
+                say(files[i], "the same contents as " + garesult::visible_text(first->second) +
+                                  " (a copy?); the runs of both are counted");
         }
     }
     if (read == 0) return kTrouble;
+    r.copies().report(std::cerr);
     if (!o.check) {
         if (r.listing()) {
             r.writer().finish();
@@ -154,7 +225,7 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
             std::vector<garesult::setting_summary> summaries = r.summaries().finish(files, *garesult::unit_named(o.unit));
             if (!o.report.empty()) {
                 r.report().summaries = std::move(summaries);
-                write_report(o, r.report());
+                write_report(o, r.report(), capture ? &*capture : nullptr);
             } else if (o.ecdf) {
                 chart(o, out, [&](garesult::image_kind k) { return garesult::ecdf_script(summaries, k); },
                       [&](std::ostream& os) { garesult::draw_ecdf_text(os, summaries); });
@@ -162,10 +233,11 @@ int read_results(const options& o, std::ostream& out, garesult::checked_output& 
                 const std::size_t p = *garesult::parameter_index(o.response);
                 chart(o, out, [&](garesult::image_kind k) { return garesult::response_script(summaries, p, k); },
                       [&](std::ostream& os) { garesult::draw_response_text(os, summaries, p); });
+            } else if (o.compare) {
+                garesult::print_comparisons(out, garesult::compare_settings(summaries), output_format(o),
+                                            table_width(o));
             } else {
-                garesult::print_summaries(out, summaries, o.csv ? garesult::format::csv
-                                                         : o.json ? garesult::format::json
-                                                                  : garesult::format::table);
+                garesult::print_summaries(out, summaries, output_format(o), table_width(o));
             }
         }
     }
@@ -253,6 +325,11 @@ int main(int argc, char** argv) {
     csv->excludes(json);
     CLI::Option* summary =
         app.add_flag("--summary", o.summary, "Summarise each setting: success rate, ert, quartiles, intervals");
+    CLI::Option* compare = app.add_flag(
+        "--compare", o.compare,
+        "Compare the settings of each task (same goal and E) with its best: Fisher's exact and log-rank tests, "
+        "ert ratios");
+    CLI::Option* wide = app.add_flag("--wide", o.wide, "Print every column of a table, however wide the terminal");
     CLI::Option* unit = app.add_option("--unit", o.unit,
                                        "Count costs in evaluations (K x generations, the default) or in generations")
                             ->type_name("UNIT")
@@ -275,10 +352,12 @@ int main(int argc, char** argv) {
     png->excludes(svg);
     for (CLI::Option* image : {png, svg}) image->excludes(csv)->excludes(json);
     ecdf->excludes(response);
-    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit}) plot_log->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit}) check->excludes(other);
-    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg}) report->excludes(other);
-    for (CLI::Option* other : {csv, json, summary}) {
+    for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit, compare, wide})
+        plot_log->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, report, unit, compare, wide}) check->excludes(other);
+    compare->excludes(summary);
+    for (CLI::Option* other : {csv, json, summary, ecdf, response, png, svg, compare}) report->excludes(other);
+    for (CLI::Option* other : {csv, json, summary, compare}) {
         ecdf->excludes(other);
         response->excludes(other);
     }

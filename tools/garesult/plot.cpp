@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "garesult/charts.hpp"
+
 namespace garesult {
 
 namespace {
@@ -80,23 +82,44 @@ std::uint64_t hash_points(const std::vector<progress_point>& points) {
 
 struct extent {
     std::int64_t first = 0, last = 0;
-    double low = 0.0, high = 0.0;  // log10 of the smallest and largest values
+    double low = 0.0, high = 0.0;  // log10 of the smallest and largest values shown
     bool any = false;
+    std::size_t beyond = 0;  // points outside low..high, drawn at the edge
 };
 
+// Type 7 quantile of sorted values.
+double sorted_quantile(const std::vector<double>& sorted, double p) {
+    const double at = p * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    if (below + 1 >= sorted.size()) return sorted.back();
+    return sorted[below] + (at - static_cast<double>(below)) * (sorted[below + 1] - sorted[below]);
+}
+
+// The generations of every point, and the distances of the bulk of them: a point more than
+// three interquartile ranges (and at least two decades) beyond the quartiles, such as a
+// child that landed near the extremes of the number format, is drawn at the edge instead
+// of squashing every curve.
 extent extent_of(const std::vector<convergence_curve>& curves) {
     extent e;
+    std::vector<double> levels;
     for (const convergence_curve& c : curves)
         for (const progress_point& p : c.points) {
             const std::optional<double> v = plotted_value(p);
             if (!v) continue;
-            const double l = std::log10(*v);
-            if (!e.any) e = {p.generation, p.generation, l, l, true};
+            levels.push_back(std::log10(*v));
+            if (!e.any) e = {p.generation, p.generation, 0.0, 0.0, true, 0};
             e.first = std::min(e.first, p.generation);
             e.last = std::max(e.last, p.generation);
-            e.low = std::min(e.low, l);
-            e.high = std::max(e.high, l);
         }
+    if (!e.any) return e;
+    std::sort(levels.begin(), levels.end());
+    const double q1 = sorted_quantile(levels, 0.25), q3 = sorted_quantile(levels, 0.75);
+    const double fence = std::max(3 * (q3 - q1), 2.0);
+    // gnuplot's log axis overflows near the ends of the double range: 10^±250 at most.
+    e.low = std::max({levels.front(), q1 - fence, -250.0});
+    e.high = std::min({levels.back(), q3 + fence, 250.0});
+    if (e.low > e.high) e.low = e.high = std::clamp(e.low, -250.0, 250.0);
+    for (const double l : levels) e.beyond += l < e.low || l > e.high;
     if (e.high - e.low < 1e-9) {  // one level only: give it a decade of room
         e.low -= 0.5;
         e.high += 0.5;
@@ -287,36 +310,69 @@ void draw_text_chart(std::ostream& out, const std::vector<convergence_curve>& cu
     } else {
         out << "  (no progress line with a distance above 0)\n";
     }
+    if (e.beyond > 0)
+        out << "  " << e.beyond << " point" << (e.beyond == 1 ? "" : "s")
+            << " far beyond the others drawn on the top or bottom row\n";
     for (std::size_t c = 0; c < curves.size(); ++c) describe_curve(out, c, curves[c]);
     if (curves.size() > 1) out << "  " << kOverlapMark << "  more than one experiment\n";
 }
 
 std::string gnuplot_script(const std::vector<convergence_curve>& curves, image_kind kind) {
+    const extent e = extent_of(curves);
+    if (!e.any) throw std::runtime_error("no progress line with a distance above 0 to plot");
+    // A log axis when the distances shown span a factor of 10 or more.
+    const bool log = e.high - e.low >= 1.0 - 1e-9;
+    const double low = std::pow(10.0, e.low), high = std::pow(10.0, e.high);
     std::string script = terminal_of(kind);
     script +=
+        "set termoption noenhanced\n"
         "set title 'Distance to the goal per generation'\n"
         "set xlabel 'generation'\n"
-        "set ylabel 'distance to the goal (% of the goal)'\n"
-        "set logscale y\n"
-        "set grid\n"
-        "set key outside right\n";
+        "set grid\n";
+    script += std::string("set ylabel 'distance to the goal (% of the goal") + (log ? ", log scale" : "") + ")'\n";
+    char range[128];
+    if (log) std::snprintf(range, sizeof range, "set logscale y\nset yrange [%.17g:%.17g]\n", low / 1.25, high * 1.25);
+    else std::snprintf(range, sizeof range, "set yrange [%.17g:%.17g]\n", std::max(0.0, low - 0.05 * (high - low)),
+                       high + 0.05 * (high - low));
+    script += range;
+    // The legend names experiments by number only, so thirty of them fit beside the plot
+    // in one or two narrow columns.
     std::vector<std::size_t> repeats(curves.size(), 0);
-    for (std::size_t c = 0; c < curves.size(); ++c)
+    std::size_t drawn = 0;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
         if (curves[c].same_as != convergence_curve::kOwn) ++repeats[curves[c].same_as];
+        else if (!curves[c].points.empty()) ++drawn;
+    }
+    script += drawn > kStyledCurves ? "set key off\n"
+                                    : "set key outside right top vertical Left reverse samplen 2 title 'experiment'\n";
     std::string plot;
     for (std::size_t c = 0; c < curves.size(); ++c) {
-        std::string data;
+        std::string data, beyond;
         for (const progress_point& p : curves[c].points)
-            if (const std::optional<double> v = plotted_value(p))
-                data += std::to_string(p.generation) + " " + format_g(*v, "%.17g") + "\n";
+            if (const std::optional<double> v = plotted_value(p)) {
+                // A point beyond the range shown sits on the frame, marked by a triangle.
+                const double l = std::log10(*v);
+                const double shown = l > e.high ? high : l < e.low ? low : *v;
+                data += std::to_string(p.generation) + " " + format_g(shown, "%.17g") + "\n";
+                if (shown != *v)
+                    beyond += std::to_string(p.generation) + " " + format_g(shown, "%.17g") +
+                              (l > e.high ? " 9\n" : " 11\n");  // a triangle up or down
+            }
         if (data.empty()) continue;
         const std::string block = "$experiment" + std::to_string(c + 1);
         script += block + " << EOD\n" + data + "EOD\n";
-        std::string title = "experiment " + std::to_string(c + 1);
-        if (repeats[c] > 0) title += " (and " + std::to_string(repeats[c]) + " the same)";
-        plot += (plot.empty() ? "plot " : ", ") + block + " with linespoints title '" + title + "'";
+        std::string title = std::to_string(c + 1);
+        if (repeats[c] > 0) title += " (+" + std::to_string(repeats[c]) + " same)";
+        plot += (plot.empty() ? "plot " : ", ") + block + " with linespoints " + gnuplot_style(c) +
+                " pointsize 0.6 title '" + title + "'";
+        if (!beyond.empty()) {
+            script += "$beyond" + std::to_string(c + 1) + " << EOD\n" + beyond + "EOD\n";
+            plot += ", $beyond" + std::to_string(c + 1) + " using 1:2:3 with points pointtype variable pointsize 1.8 " +
+                    "linecolor rgb '" + style_of(c).colour + "' notitle";
+        }
     }
-    if (plot.empty()) throw std::runtime_error("no progress line with a distance above 0 to plot");
+    if (e.beyond > 0)
+        plot += ", keyentry with points pointtype 9 pointsize 1.8 linecolor rgb '#000000' title 'beyond the scale'";
     return script + plot + "\n";
 }
 

@@ -15,20 +15,58 @@ namespace {
 
 constexpr std::size_t kTableSample = 1000;
 
-// A cell of an output row; numbers go out unquoted in JSON, missing values as null.
-struct cell {
-    enum kind { text, number, boolean, figure } type;
-    std::string value;  // empty: not known
-};
+bool json_number_syntax(std::string_view s);
+
+std::string shown(const cell& c) { return c.value.empty() ? "?" : visible_text(c.value); }
+
+// The columns a text takes on a terminal: one per character (UTF-8 continuation bytes
+// take none).
+std::size_t columns_of(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// Numbers right-aligned, texts left-aligned; the last column is not padded.
+void print_aligned(std::ostream& out, const std::vector<std::string>& values, const std::vector<std::size_t>& width,
+                   const std::vector<bool>& right) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool last = i + 1 == values.size();
+        const std::size_t columns = columns_of(values[i]);
+        const std::string pad(width[i] > columns ? width[i] - columns : 0, ' ');
+        out << (i ? "  " : "");
+        if (right[i]) out << pad << values[i];
+        else out << values[i] << (last ? "" : pad);
+    }
+    out << '\n';
+}
+
+// The end of a text in at most `columns` columns, its start replaced by "...".
+std::string tail_of(const std::string& text, std::size_t columns) {
+    if (columns_of(text) <= columns) return text;
+    std::size_t keep = columns > 3 ? columns - 3 : 0, from = text.size();
+    while (from > 0 && keep > 0) {
+        --from;
+        if ((static_cast<unsigned char>(text[from]) & 0xC0) != 0x80) --keep;
+    }
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    return "..." + text.substr(from);
+}
+
+constexpr std::size_t kShortestText = 16;  // a shortened text column keeps at least this much
+
+}  // namespace
 
 cell text_cell(std::string_view s) { return {cell::text, std::string(s)}; }
 cell number_cell(std::string_view s) { return {cell::number, std::string(s)}; }
 cell boolean_cell(bool b) { return {cell::boolean, b ? "true" : "false"}; }
 cell count_cell(std::uint64_t n) { return number_cell(std::to_string(n)); }
 
-using row = std::vector<cell>;
-
-bool json_number_syntax(std::string_view s);
+cell figure_cell(const std::optional<double>& v) {
+    if (!v || std::isnan(*v)) return {cell::figure, ""};
+    if (std::isinf(*v)) return {cell::figure, *v > 0 ? "inf" : "-inf"};
+    return {cell::figure, round_trip_text(*v)};
+}
 
 void print_csv_line(std::ostream& out, const row& r) {
     for (std::size_t i = 0; i < r.size(); ++i) out << (i ? "," : "") << csv_field(r[i].value);
@@ -54,52 +92,84 @@ void print_json_line(std::ostream& out, const std::vector<std::string>& keys, co
     out << "}\n";
 }
 
-std::string shown(const cell& c) { return c.value.empty() ? "?" : visible_text(c.value); }
-
-// Numbers right-aligned, texts left-aligned; the last column is not padded.
-void print_aligned(std::ostream& out, const std::vector<std::string>& values, const std::vector<std::size_t>& width,
-                   const std::vector<bool>& right) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const bool last = i + 1 == values.size();
-        const std::string pad(width[i] > values[i].size() ? width[i] - values[i].size() : 0, ' ');
-        out << (i ? "  " : "");
-        if (right[i]) out << pad << values[i];
-        else out << values[i] << (last ? "" : pad);
-    }
-    out << '\n';
-}
-
-void print_table(std::ostream& out, const std::vector<std::string>& titles, const std::vector<row>& rows) {
+void print_table(std::ostream& out, const std::vector<std::string>& titles, const std::vector<row>& rows,
+                 const table_fit& fit) {
     std::vector<std::size_t> width(titles.size());
     std::vector<bool> right(titles.size(), false);
-    for (std::size_t i = 0; i < titles.size(); ++i) width[i] = titles[i].size();
+    for (std::size_t i = 0; i < titles.size(); ++i) width[i] = columns_of(titles[i]);
     std::vector<std::vector<std::string>> lines;
     for (const row& r : rows) {
         std::vector<std::string>& line = lines.emplace_back();
         for (std::size_t i = 0; i < r.size(); ++i) {
             line.push_back(shown(r[i]));
-            width[i] = std::max(width[i], line.back().size());
+            width[i] = std::max(width[i], columns_of(line.back()));
             right[i] = r[i].type != cell::text;
         }
     }
-    print_aligned(out, titles, width, right);
-    for (const auto& line : lines) print_aligned(out, line, width, right);
+    // Narrower than the table: the text columns of fit.shorten lose their starts, then the
+    // columns of fit.drop go, in that order, until the lines fit.
+    std::vector<bool> kept(titles.size(), true);
+    std::vector<std::string> dropped;
+    auto total = [&] {
+        std::size_t sum = 0, shown_columns = 0;
+        for (std::size_t i = 0; i < width.size(); ++i)
+            if (kept[i]) sum += width[i], ++shown_columns;
+        return sum + (shown_columns > 0 ? 2 * (shown_columns - 1) : 0);
+    };
+    if (fit.width > 0) {
+        for (const std::size_t i : fit.shorten) {
+            if (i >= width.size() || total() <= fit.width) continue;
+            const std::size_t excess = total() - fit.width;
+            const std::size_t target = std::max({kShortestText, columns_of(titles[i]),
+                                                 width[i] > excess ? width[i] - excess : 0});
+            if (target >= width[i]) continue;
+            for (auto& line : lines) line[i] = tail_of(line[i], target);
+            width[i] = target;
+        }
+        for (const std::size_t i : fit.drop) {
+            if (i >= width.size() || total() <= fit.width) continue;
+            kept[i] = false;
+            dropped.push_back(titles[i]);
+        }
+    }
+    auto keep = [&](const std::vector<std::string>& v) {
+        std::vector<std::string> out_values;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (kept[i]) out_values.push_back(v[i]);
+        return out_values;
+    };
+    std::vector<std::size_t> kept_width;
+    std::vector<bool> kept_right;
+    for (std::size_t i = 0; i < width.size(); ++i)
+        if (kept[i]) kept_width.push_back(width[i]), kept_right.push_back(right[i]);
+    print_aligned(out, keep(titles), kept_width, kept_right);
+    for (const auto& line : lines) print_aligned(out, keep(line), kept_width, kept_right);
+    if (!dropped.empty()) {
+        out << "(not shown:";
+        for (std::size_t i = 0; i < dropped.size(); ++i) out << (i ? ", " : " ") << dropped[i];
+        out << "; --wide shows all)\n";
+    }
 }
+
+namespace {
 
 const std::vector<std::string> kExperimentKeys = {
     "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
-    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "source"};
+    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "job", "experiment", "seed", "source"};
 const std::vector<std::string> kExperimentTitles = {
-    "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record", "source"};
+    "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record",
+    "job", "experiment", "seed", "source"};
 const std::vector<bool> kExperimentRight = {true, true, true, true, true, true, true,
-                                            true, true, false, false, false};
+                                            true, true, false, false, true, true, true, false};
 
-row experiment_row(const experiment& e, std::string_view source) {
+std::string seed_text(const sweep_place& place) { return place.seed ? std::to_string(*place.seed) : ""; }
+
+row experiment_row(const experiment& e, std::string_view source, const sweep_place& place) {
     const parameter_fields& p = e.parameters;
     return {number_cell(p.capacity), number_cell(p.goal), number_cell(p.error_level), number_cell(p.mutation),
             number_cell(p.crossover), number_cell(p.transcription), number_cell(p.fom), boolean_cell(e.outcome.achieved),
             number_cell(e.outcome.generation_or_limit), text_cell(e.parameter_text), text_cell(e.outcome_text),
-            text_cell(source)};
+            text_cell(place.job), count_cell(place.experiment), number_cell(seed_text(place)), text_cell(source)};
 }
 
 bool json_number_syntax(std::string_view s) {
@@ -234,14 +304,14 @@ void experiment_writer::print_table_line(const std::vector<std::string>& cells, 
     print_aligned(out_, cells, widths_, kExperimentRight);
 }
 
-void experiment_writer::add(const experiment& e, std::string_view source) {
+void experiment_writer::add(const experiment& e, std::string_view source, const sweep_place& place) {
     if (format_ != format::table) {
         if (format_ == format::csv && !header_done_) print_csv_header(out_, kExperimentKeys);
         header_done_ = true;
-        write_line(e, source);
+        write_line(e, source, place);
         return;
     }
-    const row r = experiment_row(e, source);
+    const row r = experiment_row(e, source, place);
     std::vector<std::string> line;
     for (const cell& c : r) line.push_back(shown(c));
     if (header_done_) {
@@ -253,7 +323,7 @@ void experiment_writer::add(const experiment& e, std::string_view source) {
 }
 
 // CSV and JSON lines built in one reused buffer: no allocation per experiment.
-void experiment_writer::write_line(const experiment& e, std::string_view source) {
+void experiment_writer::write_line(const experiment& e, std::string_view source, const sweep_place& place) {
     const parameter_fields& p = e.parameters;
     const std::string_view numbers[] = {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription,
                                         p.fom};
@@ -287,6 +357,14 @@ void experiment_writer::write_line(const experiment& e, std::string_view source)
     number(e.outcome.generation_or_limit);
     text(e.parameter_text);
     text(e.outcome_text);
+    if (place.job.empty() && !csv) {
+        start();
+        line += "null";
+    } else {
+        text(place.job);
+    }
+    number(std::to_string(place.experiment));
+    number(seed_text(place));
     text(source);
     line += csv ? "\r\n" : "}\n";
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -312,15 +390,6 @@ void experiment_writer::finish() {
 
 namespace {
 
-// A computed figure for CSV and JSON: the shortest text that reads back as the same
-// double; infinity is "inf" in CSV, and in JSON a null followed by "<name>_note":
-// "infinite"; an unknown figure is empty in CSV, a null with the note "unknown" in JSON.
-cell figure_cell(const std::optional<double>& v) {
-    if (!v || std::isnan(*v)) return {cell::figure, ""};
-    if (std::isinf(*v)) return {cell::figure, *v > 0 ? "inf" : "-inf"};
-    return {cell::figure, round_trip_text(*v)};
-}
-
 std::string_view unit_explanation(cost_unit unit) {
     return unit == cost_unit::evaluations ? " (K x generations)" : "";
 }
@@ -338,7 +407,8 @@ std::string round_trip_text(double v) {
     return std::string(text, result.ptr);
 }
 
-void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f) {
+void print_summaries(std::ostream& out, const std::vector<setting_summary>& summaries, format f,
+                     std::size_t terminal_width) {
     static const std::vector<std::string> keys = {
         "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "runs", "successes",
         "success_rate", "success_rate_low", "success_rate_high", "unit", "ert", "ert_low", "ert_high", "cost_q1",
@@ -380,8 +450,10 @@ void print_summaries(std::ostream& out, const std::vector<setting_summary>& summ
                          n(table_text(s.cost_q1, 2)), n(table_text(s.cost_median, 1)), n(table_text(s.cost_q3, 2)),
                          n(table_text(s.mean_fom, 3)), text_cell(source)});
     }
-    if (!summaries.empty()) out << "Costs in " << unit_name(summaries.front().unit) << unit_explanation(summaries.front().unit) << '\n';
-    print_table(out, titles, table);
+    if (!summaries.empty())
+        out << "Costs in " << unit_name(summaries.front().unit) << unit_explanation(summaries.front().unit) << '\n';
+    // Source first, then the figures a reader can best spare.
+    print_table(out, titles, table, {terminal_width, {16}, {16, 15, 12, 14, 7, 8, 1, 5, 4, 3}});
 }
 
 }  // namespace garesult

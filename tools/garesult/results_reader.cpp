@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <limits>
 #include <set>
 #include <thread>
@@ -62,7 +63,8 @@ std::string joined(const std::string& directory, const std::string& name) {
 // Searches one directory and those below it, in byte-wise order of names.
 class tree_search {
 public:
-    tree_search(std::vector<std::string>& found, const trouble_reporter& report) : found_(found), report_(report) {}
+    tree_search(std::vector<std::string>& found, const trouble_reporter& report, const trouble_reporter& notice)
+        : found_(found), report_(report), notice_(notice) {}
 
     // False when the directory was searched before (a loop, or named twice).
     bool directory(const std::string& path) {
@@ -72,7 +74,10 @@ public:
             return true;
         }
         if (!visited_.insert({st.st_dev, st.st_ino}).second) return false;
-        if (const std::optional<std::string> name = find_results_file(path.c_str())) file(joined(path, *name));
+        if (const std::optional<std::string> name = find_results_file(path.c_str())) {
+            file(joined(path, *name));
+            tell_other_spellings(path, *name);
+        }
         DIR* dir = ::opendir(path.c_str());
         if (dir == nullptr) {
             report_(path, "cannot search: " + errno_text(errno));
@@ -81,15 +86,15 @@ public:
         std::vector<std::string> below;
         errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string child = joined(path, name);
+            const std::string entry_name = entry->d_name;
+            if (entry_name == "." || entry_name == "..") continue;
+            const std::string child = joined(path, entry_name);
             bool is_directory = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN) {
                 struct stat cs {};
                 is_directory = ::lstat(child.c_str(), &cs) == 0 && S_ISDIR(cs.st_mode);
             }
-            if (is_directory) below.push_back(name);
+            if (is_directory) below.push_back(entry_name);
             errno = 0;
         }
         const int listing_error = errno;
@@ -107,9 +112,33 @@ public:
         found_.push_back(path);
     }
 
+    // The regular files of a directory under other spellings of the results file's name
+    // than `read`, the one taken, each told with what it holds.
+    void tell_other_spellings(const std::string& path, const std::string& read) {
+        if (!notice_) return;
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) return;  // the search reports it
+        std::vector<std::string> others;
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name != read && ::strcasecmp(entry->d_name, RESULTS_NAME) == 0) others.push_back(entry->d_name);
+        ::closedir(dir);
+        std::sort(others.begin(), others.end());
+        for (const std::string& other : others) {
+            const std::string other_path = joined(path, other);
+            struct stat st {};
+            if (::stat(other_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            const auto size = static_cast<unsigned long long>(st.st_size);
+            std::string held = std::to_string(size / RECORD_SIZE) + (size / RECORD_SIZE == 1 ? " record" : " records");
+            if (size % RECORD_SIZE != 0) held += " and " + std::to_string(size % RECORD_SIZE) + " bytes more";
+            notice_(other_path, "not read: another spelling of the results file beside " + visible_text(read) +
+                                    ", which was read (as the program would); it holds " + held);
+        }
+    }
+
 private:
     std::vector<std::string>& found_;
     const trouble_reporter& report_;
+    const trouble_reporter& notice_;
     std::set<std::pair<dev_t, ino_t>> visited_, files_;
 };
 
@@ -287,14 +316,20 @@ scan_result scan_bytes(std::string_view bytes) {
     return c.result;
 }
 
-std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report) {
+std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report,
+                                     const trouble_reporter& notice) {
     std::vector<std::string> found;
+    tree_search search(found, report, notice);
     if (arguments.empty()) {
-        if (const std::optional<std::string> name = find_results_file(".")) found.push_back(*name);
-        else report(".", "no results file (garesult.dat in any case) here");
+        // The current directory's file alone, named as the program names it.
+        if (const std::optional<std::string> name = find_results_file(".")) {
+            found.push_back(*name);
+            search.tell_other_spellings(".", *name);
+        } else {
+            report(".", "no results file (garesult.dat in any case) here");
+        }
         return found;
     }
-    tree_search search(found, report);
     for (const std::string& argument : arguments) {
         struct stat st {};
         if (::stat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {  // the reading reports it in its turn
@@ -308,8 +343,45 @@ std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, 
     return found;
 }
 
+// Eight bytes at a time, little-endian, multiplied and rotated into the state; the bytes
+// of a piece that do not fill a word wait for the next piece.
+void content_hasher::mix(std::uint64_t word) {
+    state_ ^= word;
+    state_ *= 0x9E3779B97F4A7C15ULL;
+    state_ = (state_ << 29) | (state_ >> 35);
+}
+
+void content_hasher::feed(std::string_view bytes) {
+    size_ += bytes.size();
+    std::size_t i = 0;
+    while (pending_bytes_ != 0 && i < bytes.size()) {
+        pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[i++])} << (8 * pending_bytes_);
+        if (++pending_bytes_ == 8) {
+            mix(pending_);
+            pending_ = 0;
+            pending_bytes_ = 0;
+        }
+    }
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        mix(word);
+    }
+    for (; i < bytes.size(); ++i) pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * pending_bytes_++);
+}
+
+content_digest content_hasher::digest() const {
+    std::uint64_t h = state_ ^ pending_ ^ (std::uint64_t{pending_bytes_} << 56);
+    h ^= size_;
+    h *= 0xBF58476D1CE4E5B9ULL;  // the SplitMix64 finaliser
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBULL;
+    h ^= h >> 29;
+    return {size_, h};
+}
+
 bool read_results_file(const std::string& path, record_scanner& scanner, const trouble_reporter& report,
-                       std::ostream& waiting, const std::function<bool()>& go_on) {
+                       std::ostream& waiting, const std::function<bool()>& go_on, content_digest* digest) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         report(path, "cannot open: " + errno_text(errno));
@@ -333,6 +405,7 @@ bool read_results_file(const std::string& path, record_scanner& scanner, const t
         return false;
     }
     std::vector<char> buffer(kReadPiece);
+    content_hasher hasher;
     for (;;) {
         if (go_on && !go_on()) return true;
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
@@ -343,9 +416,12 @@ bool read_results_file(const std::string& path, record_scanner& scanner, const t
             report(path, "cannot read: " + errno_text(errno));
             return false;
         }
-        scanner.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+        if (digest != nullptr) hasher.feed(piece);
+        scanner.feed(piece);
     }
     scanner.finish();
+    if (digest != nullptr) *digest = hasher.digest();
     return true;
 }
 

@@ -4,6 +4,8 @@
 // under a shared lock in pieces of constant size, and splitting the bytes into 81-byte
 // records and the records into experiments, with everything that does not fit the layout
 // reported by byte offset.
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -80,14 +82,38 @@ using trouble_reporter = std::function<void(const std::string& path, const std::
 // argument, the current directory's results file alone. What cannot be searched, and a
 // directory that holds no results file, is reported; the others are still returned (a
 // file that cannot be opened is reported when it is read).
-std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report);
+//
+// A directory that holds the results file under more than one spelling gives only the
+// one the program uses; each other one is told to `notice`, with the name read and the
+// records it holds ("not read: ..."), so that its runs are not lost unseen.
+std::vector<std::string> find_inputs(const std::vector<std::string>& arguments, const trouble_reporter& report,
+                                     const trouble_reporter& notice = {});
+
+// What a file held, to tell files of identical contents apart from others: its size and
+// a 64-bit hash of its bytes (the same whatever pieces they were read in).
+struct content_digest {
+    std::uint64_t size = 0, hash = 0;
+    bool operator==(const content_digest&) const = default;
+    auto operator<=>(const content_digest&) const = default;
+};
+class content_hasher {
+public:
+    void feed(std::string_view bytes);
+    content_digest digest() const;
+
+private:
+    void mix(std::uint64_t word);
+    std::uint64_t state_ = 0x243F6A8885A308D3ULL, size_ = 0, pending_ = 0;
+    unsigned pending_bytes_ = 0;
+};
 
 // Reads one results file through the scanner: only a regular file, opened read-only and
 // without blocking, under a shared flock. After about a second of waiting for the lock,
 // says so on `waiting` ("garesult: FILE is locked by another process; waiting") and goes
 // on waiting. Reads in pieces of constant size; `go_on` is asked between pieces. Returns
 // false, after reporting why, when the file cannot be read.
+// `digest`, when given, receives the digest of the bytes read.
 bool read_results_file(const std::string& path, record_scanner& scanner, const trouble_reporter& report,
-                       std::ostream& waiting, const std::function<bool()>& go_on);
+                       std::ostream& waiting, const std::function<bool()>& go_on, content_digest* digest = nullptr);
 
 }  // namespace garesult

@@ -1,10 +1,12 @@
 #include "garesult/summary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <system_error>
 #include <thread>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -13,16 +15,39 @@ namespace garesult {
 
 namespace {
 
-__extension__ typedef unsigned __int128 uint128;
-
 constexpr double kZ95 = 1.959963984540054;  // the 97.5 % point of the standard normal
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr std::uint64_t kSeedConstant = 0x6761726573756c74ULL;  // "garesult"
-// Settings with more runs draw through an alias table instead of a list of every run.
-constexpr std::uint64_t kListedRuns = 1u << 20;
+constexpr double kPi = 3.14159265358979323846;
 
 std::optional<double> number(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    // Generations and figures of merit are short decimals (digits, maybe a point and
+    // more digits, maybe a minus): read without the general parser. With at most 15
+    // digits, the digits and the power of ten are exact doubles, and one division rounds
+    // their quotient correctly, as the parser would.
+    if (text.size() <= 16) {
+        std::uint64_t digits = 0;
+        std::size_t count = 0, decimals = 0;
+        bool point = false, plain = true;
+        const bool negative = text.front() == '-';
+        for (std::size_t i = negative ? 1 : 0; i < text.size() && plain; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                decimals += point ? 1 : 0;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15 && !(point && decimals == 0) && text[negative ? 1 : 0] != '.') {
+            constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double v = static_cast<double>(digits) / kTens[decimals];
+            return negative ? -v : v;
+        }
+    }
     double v = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
@@ -35,179 +60,54 @@ std::optional<double> finite(long double v) {
     return d;
 }
 
-// SplitMix64: a 64-bit state stepped by a constant and mixed; each value is used whole or
-// as two 32-bit halves.
-class splitmix64 {
-public:
-    explicit splitmix64(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t next32() {
-        if (has_half_) {
-            has_half_ = false;
-            return half_;
+// P(|T| <= t) for Student's t with a whole number nu of degrees of freedom, by the finite
+// series in the angle atan(t / sqrt(nu)) (one term per two degrees of freedom).
+double student_central(double t, std::uint64_t nu) {
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(nu)));
+    const double c2 = std::cos(theta) * std::cos(theta), sine = std::sin(theta);
+    double term = 1.0, sum = 1.0;
+    if (nu % 2 == 0) {
+        for (std::uint64_t j = 2; j + 2 <= nu; j += 2) {
+            term *= c2 * static_cast<double>(j - 1) / static_cast<double>(j);
+            sum += term;
         }
-        const std::uint64_t v = next();
-        half_ = static_cast<std::uint32_t>(v >> 32);
-        has_half_ = true;
-        return static_cast<std::uint32_t>(v);
+        return sine * sum;
     }
-    // Uniform in 0..n-1 without bias (multiply and reject, n < 2^32).
-    std::uint32_t below32(std::uint32_t n) {
-        std::uint64_t m = std::uint64_t{next32()} * n;
-        auto low = static_cast<std::uint32_t>(m);
-        if (low < n) {
-            const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
-            while (low < threshold) {
-                m = std::uint64_t{next32()} * n;
-                low = static_cast<std::uint32_t>(m);
-            }
-        }
-        return static_cast<std::uint32_t>(m >> 32);
+    if (nu == 1) return 2.0 / kPi * theta;
+    for (std::uint64_t j = 3; j + 2 <= nu; j += 2) {
+        term *= c2 * static_cast<double>(j - 1) / static_cast<double>(j);
+        sum += term;
     }
-    // Uniform in 0..n-1 without bias, any n > 0.
-    std::uint64_t below64(std::uint64_t n) {
-        uint128 m = static_cast<uint128>(next()) * n;
-        auto low = static_cast<std::uint64_t>(m);
-        if (low < n) {
-            const std::uint64_t threshold = (0 - n) % n;
-            while (low < threshold) {
-                m = static_cast<uint128>(next()) * n;
-                low = static_cast<std::uint64_t>(m);
-            }
-        }
-        return static_cast<std::uint64_t>(m >> 64);
-    }
-
-private:
-    std::uint64_t state_;
-    std::uint32_t half_ = 0;
-    bool has_half_ = false;
-};
-
-// The runs in ascending order of their figures, successes first.
-struct category {
-    double value;
-    bool success;
-    std::uint64_t count;
-};
-
-std::vector<category> categories_of(const run_counts& runs) {
-    std::vector<category> c;
-    for (const auto& [v, n] : runs.successes) c.push_back({v, true, n});
-    for (const auto& [v, n] : runs.misses) c.push_back({v, false, n});
-    return c;
+    return 2.0 / kPi * (theta + sine * std::cos(theta) * sum);
 }
 
-double ratio(double sum, std::uint64_t successes) {
-    return successes == 0 ? kInfinity : sum / static_cast<double>(successes);
+// Many degrees of freedom: the Cornish-Fisher expansion of t about the normal point z,
+// far below double precision's error from nu = 2000 on.
+double student_expansion(double z, double nu) {
+    const double z2 = z * z;
+    return z + z * (z2 + 1) / (4 * nu) + z * ((5 * z2 + 16) * z2 + 3) / (96 * nu * nu) +
+           z * (((3 * z2 + 19) * z2 + 17) * z2 - 15) / (384 * nu * nu * nu);
 }
 
-// The index of a draw from a 32-bit half `r`, unbiased: a low part below the threshold
-// (2^32 mod n) is rejected and drawn again.
-inline std::uint32_t index_of(std::uint32_t r, std::uint32_t n, std::uint32_t threshold, splitmix64& rng) {
-    std::uint64_t m = std::uint64_t{r} * n;
-    while (static_cast<std::uint32_t>(m) < threshold) m = std::uint64_t{rng.next32()} * n;
-    return static_cast<std::uint32_t>(m >> 32);
-}
-
-// One resample = n draws of the listed runs (successes first), two draws per 64-bit value.
-template <typename Value>
-double resample_once(const std::vector<Value>& values, std::uint32_t n, std::uint32_t k, std::uint32_t threshold,
-                     splitmix64& rng) {
-    Value sum{};
-    std::uint32_t hits = 0;
-    std::uint32_t d = 0;
-    for (; d + 1 < n; d += 2) {
-        const std::uint64_t r = rng.next();
-        const std::uint32_t i = index_of(static_cast<std::uint32_t>(r), n, threshold, rng);
-        const std::uint32_t j = index_of(static_cast<std::uint32_t>(r >> 32), n, threshold, rng);
-        sum += values[i] + values[j];
-        hits += (i < k ? 1u : 0u) + (j < k ? 1u : 0u);
+// The mean cost of the k successes at 95 %, between `least` and `most`, the range a cost
+// can take: Student's t interval, kept within that range. When the successes are all
+// alike (or one), the t interval has no width, and the bound on the share of runs unlike
+// them takes its place: with k alike, at most 1 - 0.025^(1/k) of the runs differ
+// (Clopper-Pearson at 97.5 %), and those can lie anywhere in the range.
+interval success_mean_interval(const std::map<double, std::uint64_t>& successes, std::uint64_t k, double mean,
+                               double least, double most) {
+    if (successes.size() == 1) {
+        const double unlike = 1.0 - std::pow(0.025, 1.0 / static_cast<double>(k));
+        return {mean - unlike * (mean - least), mean + unlike * (most - mean)};
     }
-    if (d < n) {
-        const std::uint32_t i = index_of(static_cast<std::uint32_t>(rng.next()), n, threshold, rng);
-        sum += values[i];
-        hits += i < k ? 1u : 0u;
+    long double squares = 0.0L;
+    for (const auto& [value, count] : successes) {
+        const long double d = static_cast<long double>(value) - mean;
+        squares += d * d * static_cast<long double>(count);
     }
-    return ratio(static_cast<double>(sum), hits);
-}
-
-template <typename Value>
-std::vector<double> resample_values(const std::vector<category>& cats, std::uint64_t n, std::uint64_t successes,
-                                    splitmix64& rng, int resamples) {
-    std::vector<Value> values;
-    values.reserve(n);
-    for (const category& c : cats) values.insert(values.end(), c.count, static_cast<Value>(c.value));
-    const auto size = static_cast<std::uint32_t>(n);
-    const std::uint32_t threshold = static_cast<std::uint32_t>(-size) % size;
-    std::vector<double> erts;
-    erts.reserve(static_cast<std::size_t>(resamples));
-    for (int b = 0; b < resamples; ++b)
-        erts.push_back(resample_once(values, size, static_cast<std::uint32_t>(successes), threshold, rng));
-    return erts;
-}
-
-// Few runs are listed one by one and drawn by index; whole figures are summed exactly as
-// integers when no sum can pass 2^53.
-std::vector<double> resample_listed(const std::vector<category>& cats, std::uint64_t n, splitmix64& rng,
-                                    int resamples) {
-    std::uint64_t successes = 0;
-    double largest = 0.0;
-    bool whole = true;
-    for (const category& c : cats) {
-        if (c.success) successes += c.count;
-        largest = std::max(largest, std::fabs(c.value));
-        whole = whole && c.value == std::floor(c.value);
-    }
-    if (whole && largest * static_cast<double>(n) < 9007199254740992.0)
-        return resample_values<std::int64_t>(cats, n, successes, rng, resamples);
-    return resample_values<double>(cats, n, successes, rng, resamples);
-}
-
-// Many runs: Walker's alias table over the categories, in exact integer arithmetic (each
-// of the m slots keeps its own category with probability threshold / n).
-std::vector<double> resample_aliased(const std::vector<category>& cats, std::uint64_t n, splitmix64& rng,
-                                     int resamples) {
-    const std::size_t m = cats.size();
-    std::vector<uint128> scaled(m);
-    std::vector<std::uint64_t> threshold(m, n);
-    std::vector<std::size_t> alias(m);
-    std::vector<std::size_t> small, large;
-    for (std::size_t i = 0; i < m; ++i) {
-        scaled[i] = static_cast<uint128>(cats[i].count) * m;
-        alias[i] = i;
-        (scaled[i] < n ? small : large).push_back(i);
-    }
-    while (!small.empty() && !large.empty()) {
-        const std::size_t s = small.back(), l = large.back();
-        small.pop_back();
-        threshold[s] = static_cast<std::uint64_t>(scaled[s]);
-        alias[s] = l;
-        scaled[l] -= n - scaled[s];
-        if (scaled[l] < n) {
-            large.pop_back();
-            small.push_back(l);
-        }
-    }
-    std::vector<double> erts;
-    erts.reserve(static_cast<std::size_t>(resamples));
-    for (int b = 0; b < resamples; ++b) {
-        double sum = 0.0;
-        std::uint64_t hits = 0;
-        for (std::uint64_t d = 0; d < n; ++d) {
-            std::size_t slot = static_cast<std::size_t>(rng.below64(m));
-            if (rng.below64(n) >= threshold[slot]) slot = alias[slot];
-            sum += cats[slot].value;
-            hits += cats[slot].success ? 1u : 0u;
-        }
-        erts.push_back(ratio(sum, hits));
-    }
-    return erts;
+    const double sd = std::sqrt(static_cast<double>(squares / static_cast<long double>(k - 1)));
+    const double half = student_t_quantile(k - 1) * sd / std::sqrt(static_cast<double>(k));
+    return {std::max(least, mean - half), std::min(most, mean + half)};
 }
 
 // The i-th smallest run (from 0) of a histogram.
@@ -273,30 +173,101 @@ double quantile(const std::vector<double>& sorted, double p) {
     return a + fraction * (b - a);
 }
 
-std::uint64_t bootstrap_seed(std::string_view settings) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-    for (const unsigned char c : settings) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
+double student_t_quantile(std::uint64_t nu) {
+    if (nu >= 2000) return student_expansion(kZ95, static_cast<double>(nu));
+    // Worked out once per number of degrees of freedom, by whichever thread needs it first.
+    static std::array<std::atomic<double>, 2000> known{};
+    if (const double t = known[nu].load(std::memory_order_relaxed); t != 0.0) return t;
+    double low = 0.0, high = 1000.0;  // nu = 1 needs 12.7
+    for (int step = 0; step < 200 && high - low > 1e-15 * high; ++step) {
+        const double mid = 0.5 * (low + high);
+        (student_central(mid, nu) < 0.95 ? low : high) = mid;
     }
-    return h ^ kSeedConstant;
+    known[nu].store(0.5 * (low + high), std::memory_order_relaxed);
+    return 0.5 * (low + high);
 }
 
-interval bootstrap_ert(const run_counts& runs, std::uint64_t seed, int resamples) {
-    const std::vector<category> cats = categories_of(runs);
-    std::uint64_t n = 0;
-    for (const category& c : cats) n += c.count;
-    if (n == 0 || runs.successes.empty()) return {kInfinity, kInfinity};
-    splitmix64 rng(seed);
-    std::vector<double> erts =
-        n <= kListedRuns ? resample_listed(cats, n, rng, resamples) : resample_aliased(cats, n, rng, resamples);
-    std::sort(erts.begin(), erts.end());
-    return {quantile(erts, 0.025), quantile(erts, 0.975)};
+// The ert is the mean cost of a success plus the cost of the misses per success,
+// m + L (1 - p) / p (L the mean cost of a miss), and the two parts are estimated apart:
+// p by the Wilson interval, m by success_mean_interval. Their 95 % limits are combined by
+// the method of variance estimates recovery (MOVER): each part's distance from its
+// estimate to its limit stands for its error, and the errors of the two add as
+// independent ones do, in quadrature, on each side apart. Without a success, the least a
+// success can cost plus L (1 - p) / p at the top of p's interval bounds the ert below.
+interval ert_interval(const run_counts& runs, double limit) {
+    std::uint64_t k = 0, misses = 0;
+    long double success_sum = 0.0L, miss_sum = 0.0L;
+    for (const auto& [value, count] : runs.successes) {
+        k += count;
+        success_sum += static_cast<long double>(value) * static_cast<long double>(count);
+    }
+    for (const auto& [value, count] : runs.misses) {
+        misses += count;
+        miss_sum += static_cast<long double>(value) * static_cast<long double>(count);
+    }
+    const std::uint64_t n = k + misses;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (n == 0) return {nan, nan};
+    // The range of a run's cost: from the first generation to the limit (or what the runs show).
+    double most = std::isfinite(limit) ? limit : 0.0;
+    if (!runs.misses.empty()) most = std::max(most, runs.misses.rbegin()->first);
+    if (!runs.successes.empty()) most = std::max(most, runs.successes.rbegin()->first);
+    const double least = runs.successes.empty() ? 1.0 : std::min(1.0, runs.successes.begin()->first);
+    const double miss_cost = misses > 0 ? static_cast<double>(miss_sum / static_cast<long double>(misses)) : most;
+    const interval rate = wilson_interval(k, n);
+    const auto odds = [](double p) { return (1.0 - p) / p; };
+    if (k == 0) return {least + miss_cost * odds(rate.high), kInfinity};
+
+    const double mean = static_cast<double>(success_sum / static_cast<long double>(k));
+    const double per_success = static_cast<double>(miss_sum / static_cast<long double>(k));
+    const interval m = success_mean_interval(runs.successes, k, mean, least, most);
+    const double low_odds = miss_cost * odds(rate.high), high_odds = miss_cost * odds(rate.low);
+    const double ert = mean + per_success;
+    return {std::max(least, ert - std::hypot(mean - m.low, per_success - low_odds)),
+            ert + std::hypot(m.high - mean, high_odds - per_success)};
+}
+
+void figure_counter::add(double figure) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<std::pair<double, std::uint64_t>> old(std::max<std::size_t>(8, 2 * slots_.size()));
+        old.swap(slots_);
+        used_ = 0;
+        for (const auto& [value, count] : old)
+            if (count != 0) slots_[slot_of(value)].second = count;
+    }
+    ++slots_[slot_of(figure)].second;
+}
+
+// The slot that holds the figure, claimed for it when it is new (there is always a free one).
+std::size_t figure_counter::slot_of(double figure) {
+    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &figure, sizeof bits);
+    std::size_t i = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (slots_[i].second != 0 && slots_[i].first != figure) i = (i + 1) & mask;
+    if (slots_[i].second == 0) {  // claimed: the caller counts it at once
+        slots_[i].first = figure;
+        ++used_;
+    }
+    return i;
+}
+
+void figure_counter::move_into(std::map<double, std::uint64_t>& sorted) {
+    for (const auto& [value, count] : slots_)
+        if (count != 0) sorted[value] += count;
+    slots_.clear();
+    slots_.shrink_to_fit();
+    used_ = 0;
 }
 
 void summary_builder::add(const experiment& e, std::size_t source) {
-    key_.assign(settings_text(e.parameter_text));
-    auto [it, added] = index_.try_emplace(key_, tallies_.size());
+    const std::string_view settings = settings_text(e.parameter_text);
+    // The runs of a setting mostly come one after the other (a job's file holds one).
+    if (tallies_.empty() || settings != key_) {
+        key_.assign(settings);
+        last_ = index_.try_emplace(key_, tallies_.size()).first->second;
+    }
+    const bool added = last_ == tallies_.size();
     if (added) {
         tally& t = tallies_.emplace_back();
         t.summary.settings = key_;
@@ -306,7 +277,7 @@ void summary_builder::add(const experiment& e, std::size_t source) {
         t.first_source = t.last_source = source;
         t.summary.files = 1;
     }
-    tally& t = tallies_[it->second];
+    tally& t = tallies_[last_];
     if (source != t.last_source) {
         t.last_source = source;
         ++t.summary.files;
@@ -321,9 +292,9 @@ void summary_builder::add(const experiment& e, std::size_t source) {
     if (e.outcome.achieved) {
         ++t.summary.successes;
         t.success_generation_sum += figure;
-        ++t.summary.counts.successes[figure];
+        t.successes.add(figure);
     } else {
-        ++t.summary.counts.misses[figure];
+        t.misses.add(figure);
     }
     if (const std::optional<double> fom = number(e.parameters.fom)) {
         t.fom_sum += *fom;
@@ -332,8 +303,8 @@ void summary_builder::add(const experiment& e, std::size_t source) {
 }
 
 std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources, cost_unit unit) {
-    // The settings are independent, and each bootstrap has its own seed: they are worked
-    // out on several threads with the same result as on one.
+    // The settings are independent: they are worked out on several threads with the same
+    // result as on one.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources, unit);
@@ -349,27 +320,35 @@ std::vector<setting_summary> summary_builder::finish(const std::vector<std::stri
     work();
     for (std::thread& t : pool) t.join();
 
+    // Each setting's key worked out once, not at every comparison.
+    using key = decltype(sort_key(tallies_.front().summary));
+    std::vector<std::pair<key, std::size_t>> order;
+    order.reserve(tallies_.size());
+    for (std::size_t i = 0; i < tallies_.size(); ++i) order.emplace_back(sort_key(tallies_[i].summary), i);
+    std::sort(order.begin(), order.end());
     std::vector<setting_summary> out;
     out.reserve(tallies_.size());
-    for (tally& t : tallies_) out.push_back(std::move(t.summary));
+    for (const auto& [k, i] : order) out.push_back(std::move(tallies_[i].summary));
     tallies_.clear();
     index_.clear();
-    std::sort(out.begin(), out.end(),
-              [](const setting_summary& a, const setting_summary& b) { return sort_key(a) < sort_key(b); });
     return out;
 }
 
 void summary_builder::complete(tally& t, const std::vector<std::string>& sources, cost_unit unit) {
     {
         setting_summary& s = t.summary;
+        t.successes.move_into(s.counts.successes);
+        t.misses.move_into(s.counts.misses);
         s.unit = unit;
         const double scale = unit_scale(s, unit);
+        const double limit = s.generation_limit ? static_cast<double>(*s.generation_limit)
+                                                : std::numeric_limits<double>::quiet_NaN();
         s.source = s.files == 1 && t.first_source < sources.size() ? sources[t.first_source] : std::string();
         s.success_rate = static_cast<double>(s.successes) / static_cast<double>(s.runs);
         s.success_interval = wilson_interval(s.successes, s.runs);
         if (s.successes > 0) {
             s.ert = scale * static_cast<double>(t.generation_sum / static_cast<long double>(s.successes));
-            const interval in_generations = bootstrap_ert(s.counts, bootstrap_seed(s.settings));
+            const interval in_generations = ert_interval(s.counts, limit);
             s.ert_interval = {scale * in_generations.low, scale * in_generations.high};
             s.mean_cost = finite(scale * t.success_generation_sum / static_cast<long double>(s.successes));
             s.cost_q1 = scale * histogram_quantile(s.counts.successes, s.successes, 0.25);
@@ -377,7 +356,8 @@ void summary_builder::complete(tally& t, const std::vector<std::string>& sources
             s.cost_q3 = scale * histogram_quantile(s.counts.successes, s.successes, 0.75);
         } else {
             s.ert = kInfinity;
-            s.ert_interval = {kInfinity, kInfinity};
+            const interval in_generations = ert_interval(s.counts, limit);
+            s.ert_interval = {scale * in_generations.low, in_generations.high};
         }
         if (t.foms > 0) s.mean_fom = finite(t.fom_sum / static_cast<long double>(t.foms));
     }

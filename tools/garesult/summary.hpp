@@ -5,14 +5,12 @@
 //
 // - success rate k/n with its Wilson score interval at 95 % (z = 1.959963984540054);
 // - ert, the expected running time: the cost of all runs (cost.hpp: a miss costs what it
-//   ran) divided by the successes, infinite without a success, with a
-//   95 % bootstrap percentile interval: 1000 resamples of the n runs drawn with replacement;
-//   the draws come from SplitMix64 seeded with a fixed constant mixed with the FNV-1a hash
-//   of the setting's text, over the runs in ascending order of their figures, so that the
-//   interval depends only on the setting and its runs, not on file order or other settings;
-// - quartiles (q1, median, q3) of the costs of the successes, and the bootstrap
-//   percentiles, by linear interpolation between order statistics: position (m - 1) p of
-//   the m sorted values, counted from 0 (the definition R calls type 7);
+//   ran) divided by the successes, infinite without a success, with a 95 % interval
+//   (ert_interval) worked out from the counts per figure, in time that grows with the
+//   number of distinct figures, not of runs;
+// - quartiles (q1, median, q3) of the costs of the successes, by linear interpolation
+//   between order statistics: position (m - 1) p of the m sorted values, counted from 0
+//   (the definition R calls type 7);
 // - mean figure of merit over the runs whose figure the record holds.
 #include <cstdint>
 #include <map>
@@ -26,8 +24,6 @@
 #include "garesult/experiments.hpp"
 
 namespace garesult {
-
-constexpr int kBootstrapResamples = 1000;
 
 struct interval {
     double low = 0.0, high = 0.0;
@@ -45,11 +41,12 @@ struct run_counts {
     std::map<double, std::uint64_t> misses;     // generation the run stopped at -> runs
 };
 
-// The bootstrap interval of the ert over resamples of the runs; `seed` picks the draws.
-interval bootstrap_ert(const run_counts& runs, std::uint64_t seed, int resamples = kBootstrapResamples);
+// The two-sided 95 % point of Student's t with nu >= 1 degrees of freedom.
+double student_t_quantile(std::uint64_t nu);
 
-// The seed of a setting's bootstrap.
-std::uint64_t bootstrap_seed(std::string_view settings);
+// The 95 % interval of the ert of some runs, in generations; `limit` is where a miss
+// stops (NaN when not known: then the runs' largest figure bounds a run's cost).
+interval ert_interval(const run_counts& runs, double limit);
 
 // The cost figures (ert, its interval, the quartiles and mean of the successes' costs) are
 // in `unit`; a cost that needs K when the record lost it is NaN (unknown).
@@ -73,6 +70,19 @@ struct setting_summary {
 
 // Collects experiments one at a time; `source` is the index of the file they come from,
 // files being read one after the other.
+// Counts per figure while runs come in: open addressing, so that adding a run touches one
+// cache line or two, however many settings are being counted; sorted at the end.
+class figure_counter {
+public:
+    void add(double figure);
+    void move_into(std::map<double, std::uint64_t>& sorted);
+
+private:
+    std::size_t slot_of(double figure);
+    std::vector<std::pair<double, std::uint64_t>> slots_;  // a count of 0: a free slot
+    std::size_t used_ = 0;
+};
+
 class summary_builder {
 public:
     void add(const experiment& e, std::size_t source);
@@ -85,6 +95,7 @@ public:
 private:
     struct tally {
         setting_summary summary;
+        figure_counter successes, misses;
         long double generation_sum = 0.0L, success_generation_sum = 0.0L, fom_sum = 0.0L;
         std::uint64_t foms = 0;
         std::size_t first_source = 0, last_source = 0;
@@ -92,7 +103,8 @@ private:
     static void complete(tally& t, const std::vector<std::string>& sources, cost_unit unit);
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<tally> tallies_;
-    std::string key_;
+    std::string key_;       // the settings of the last run added
+    std::size_t last_ = 0;  // and their tally
 };
 
 }  // namespace garesult

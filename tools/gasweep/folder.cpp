@@ -9,6 +9,12 @@
 #include <cerrno>
 #include <system_error>
 
+#include "garesult/experiments.hpp"
+#include "gasweep/trajectory_cut.hpp"
+#include "garesult/results_reader.hpp"
+#include "numeric/number_syntax.hpp"
+#include "numeric/number_text.hpp"
+#include "numeric/real.hpp"
 #include "records/lock.hpp"
 #include "records/lookup.hpp"
 #include "records/record.hpp"
@@ -63,6 +69,9 @@ std::vector<setting> parse_settings(std::string_view text) {
     if (lines.empty() || lines[0] != kHeader) throw usage_error("line 1 is not the header " + printable(kHeader));
     const std::size_t jobs = lines.size() - 1;
     if (jobs == 0) throw usage_error("there is no job");
+    if (jobs > kMaximumJobs)
+        throw usage_error("it holds " + std::to_string(jobs) + " jobs, more than a sweep may have (" +
+                          std::to_string(kMaximumJobs) + ")");
     std::vector<setting> settings;
     for (std::size_t j = 0; j < jobs; ++j) {
         const std::string where = "line " + std::to_string(j + 2);
@@ -93,7 +102,11 @@ std::vector<setting> parse_settings(std::string_view text) {
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created new, never through a link planted at its name; one left by a killed
+    // gasweep (the caller holds the folder's lock, so no other writes it) is removed.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporary.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) fd = ::open(temporary.c_str(), flags, 0644);
     if (fd < 0) fail("cannot create", temporary);
     try {
         write_all(fd, bytes, temporary);
@@ -117,69 +130,222 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot create", path);
+    try {
+        write_all(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+        fail("cannot write", path);
+    }
+}
+
 namespace {
 
 constexpr std::size_t kPair = 2 * RECORD_SIZE;
 
-// A record as gademo writes it: a length byte of at most 80, CR LF at its end, and a
-// text that begins as `start` does.
-bool is_record(std::string_view record, std::string_view start) {
-    const auto length = static_cast<unsigned char>(record[0]);
-    return length <= 80 && record.substr(RECORD_SIZE - 2) == "\r\n" && record.substr(1, length).starts_with(start);
-}
+// A descriptor closed on every way out.
+struct descriptor {
+    int fd = -1;
+    explicit descriptor(int f) : fd(f) {}
+    ~descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+};
 
-// One experiment: its parameter record, then its outcome record.
-bool is_pair(std::string_view pair) {
-    const std::string_view outcome = pair.substr(RECORD_SIZE);
-    return is_record(pair.substr(0, RECORD_SIZE), "K:") &&
-           (is_record(outcome, "Achieved goal in generation ") ||
-            is_record(outcome, "No better than ave. random search "));
+// The complete pairs from the start of the bytes that the reader takes without a
+// complaint, each of the setting `expected` (any one setting when none is expected).
+std::size_t valid_pairs(std::string_view bytes, const std::optional<std::string>& expected, bool& foreign) {
+    struct collector : garesult::record_handler {
+        std::vector<garesult::experiment> experiments;
+        long long first_problem = -1;
+        void on_experiment(const garesult::experiment& e) override { experiments.push_back(e); }
+        void on_problem(const garesult::problem& p) override {
+            if (first_problem < 0 || p.offset < first_problem) first_problem = p.offset;
+        }
+    } found;
+    garesult::record_scanner scanner(found);
+    scanner.feed(bytes);
+    scanner.finish();
+    std::optional<std::string> setting = expected;
+    std::size_t pairs = 0;
+    for (const garesult::experiment& e : found.experiments) {
+        const auto offset = static_cast<long long>(pairs * kPair);
+        if (e.offset != offset || (found.first_problem >= 0 && found.first_problem < offset + static_cast<long long>(kPair)))
+            break;
+        const std::string text(garesult::settings_text(e.parameter_text));
+        if (!setting) setting = text;
+        if (text != *setting) {
+            foreign = true;
+            break;
+        }
+        ++pairs;
+    }
+    return pairs;
 }
 
 }  // namespace
 
-job_results read_job_results(const std::filesystem::path& folder, int experiments) {
+std::optional<std::string> expected_settings_text(const setting& s) {
+    const std::optional<long long> k = gademo_integer(s[0]), e = gademo_integer(s[2]);
+    if (!k || !e) return std::nullopt;
+    std::string text = "K:" + integer_string(static_cast<std::int32_t>(*k)) + " G:";
+    const std::array<std::pair<std::size_t, const char*>, 4> reals = {{{1, ""}, {3, " M:"}, {4, " CI:"}, {5, " T:"}}};
+    for (const auto& [p, label] : reals) {
+        const long double x = parse_real(s[p]).value_or(0.0L);
+        // Beyond the stored format gademo stops with a runtime error before any record.
+        if (!((x < 0 ? -x : x) < 0x1.fffffp126L)) return std::nullopt;
+        text += label;
+        text += real_string(static_cast<WORKING>(rounded_to_real(x)), p == 1 ? 12 : 5, p == 1 ? 8 : 3);
+        if (p == 1) text += " E:" + integer_string(static_cast<std::int32_t>(*e));
+    }
+    text += " FOM:";
+    text = text.substr(0, STRING_CAPACITY);
+    return std::string(garesult::settings_text(text));
+}
+
+job_results read_job_results(const std::filesystem::path& sweep, const std::string& job, const setting& s, bool keep) {
     job_results r;
-    const std::optional<std::string> name = find_results_file(folder.c_str());
+    const int experiments = static_cast<int>(gademo_integer(s[kExperimentsIndex]).value_or(0));
+    // No symbolic link between the sweep folder and the file: the reader never follows one
+    // below the folders it is given, and another folder's results are not this job's.
+    const descriptor top(::open(sweep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const descriptor jobs(top.fd < 0 ? -1 : ::openat(top.fd, kJobsFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const descriptor folder(jobs.fd < 0 ? -1 : ::openat(jobs.fd, job.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.fd < 0) {
+        struct stat st {};
+        r.clean = ::lstat((sweep / kJobsFolder / job).c_str(), &st) != 0 && errno == ENOENT;
+        if (!r.clean) r.trouble = "its folder is not a folder reached without a symbolic link";
+        return r;
+    }
+    const std::optional<std::string> name = find_results_file((sweep / kJobsFolder / job).c_str());
     r.clean = !name;
     if (!name) return r;
     // A FIFO or a device would block or never end; a file longer than the job's
     // experiments was not written by the job alone.
-    const std::filesystem::path path = folder / *name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return r;
+    const descriptor file(::openat(folder.fd, name->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     const auto most = static_cast<off_t>(experiments) * static_cast<off_t>(kPair);
-    std::string bytes;
-    bool read_whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= most &&
-                      wait_for_lock(fd, lock_kind::shared, "gasweep", printable(path.string()).c_str(), [] {}) == 0;
-    if (read_whole) {
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more: the file may have grown
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                read_whole = false;
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.trouble = "its results file is not a regular file";
+        return r;
     }
-    ::close(fd);
-    if (!read_whole || bytes.size() > static_cast<std::size_t>(most)) return r;
-    std::size_t at = 0;
-    while (at + kPair <= bytes.size() && is_pair(std::string_view(bytes).substr(at, kPair))) at += kPair;
-    r.experiments = static_cast<int>(at / kPair);
-    r.clean = at == bytes.size();
+    if (st.st_nlink != 1) {
+        r.trouble = "its results file has " + std::to_string(st.st_nlink) + " links";
+        return r;
+    }
+    if (st.st_size > most) {
+        r.trouble = "its results file holds more than its " + std::to_string(experiments) + " experiments";
+        return r;
+    }
+    const std::filesystem::path path = sweep / kJobsFolder / job / *name;
+    if (wait_for_lock(file.fd, lock_kind::shared, "gasweep", printable(path.string()).c_str(), [] {}) != 0) {
+        r.trouble = "its results file cannot be locked";
+        return r;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');  // one more: the file may have grown
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            r.trouble = "its results file cannot be read";
+            return r;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (bytes.size() > static_cast<std::size_t>(most)) {
+        r.trouble = "its results file holds more than its " + std::to_string(experiments) + " experiments";
+        return r;
+    }
+    bool foreign = false;
+    const std::size_t pairs = valid_pairs(bytes, expected_settings_text(s), foreign);
+    r.experiments = static_cast<int>(pairs);
+    r.clean = pairs * kPair == bytes.size();
+    if (foreign) r.trouble = "its results file holds experiments of another setting";
+    else if (!r.clean) r.trouble = "its results file holds bytes that are not whole experiments";
+    if (keep) r.kept = bytes.substr(0, pairs * kPair);
     return r;
 }
 
 void empty_folder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    make_folder(folder);
+}
+
+void make_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) throw std::system_error(error, "cannot create " + folder.string());
+    // Writable by its owner only, whatever the umask allows.
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) fail("cannot create", folder);
+}
+
+void check_writers(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return;
+    const std::string name = printable(folder.string());
+    if (S_ISDIR(st.st_mode) && st.st_uid != ::geteuid())
+        throw usage_error(name + " belongs to another user; a sweep folder must be your own");
+    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw usage_error(name + " can be written by other users, who could plant links in it; make it yours "
+                          "alone (chmod go-w " + shell_path(folder.string()) + ") or choose another folder with -o");
+}
+
+void check_not_inside_sweep(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
+    if (error) return;
+    for (std::filesystem::path up = full.parent_path(); !up.empty(); up = up.parent_path()) {
+        struct stat st {};
+        if (::stat((up / kSettingsFile).c_str(), &st) == 0 && ::stat((up / kJobsFolder).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            throw usage_error(printable(folder.string()) + " is inside the sweep folder " + printable(up.string()) +
+                              "; choose a folder outside it with -o");
+        if (up == up.parent_path()) break;
+    }
+}
+
+void prepare_job_log(const std::filesystem::path& folder) {
+    const std::filesystem::path log = folder / kJobLog;
+    struct stat st {};
+    if (::lstat(log.c_str(), &st) == 0) {
+        // The log of an earlier run of this sweep gives way to this run's; anything else
+        // at its name (a link, a folder, a file linked elsewhere) is not the sweep's.
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+            throw usage_error(printable(log.string()) + " is not the job log of a sweep (a link or not a regular "
+                              "file of yours); remove it, then run gasweep again");
+        if (::unlink(log.c_str()) != 0) fail("cannot remove", log);
+    } else if (errno != ENOENT) {
+        fail("cannot read", log);
+    }
+    write_new_file(log, "");
+}
+
+void keep_experiments(const std::filesystem::path& folder, std::string_view kept) {
+    namespace fs = std::filesystem;
+    if (kept.empty() || fs::is_symlink(folder) || !fs::is_directory(folder)) {
+        empty_folder(folder);
+        if (kept.empty()) return;
+    }
+    const std::string trajectories = kept_trajectories(folder, static_cast<int>(kept.size() / (2 * RECORD_SIZE)));
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != kConsoleLog) fs::remove_all(entry.path());
+    write_new_file(folder / RESULTS_CREATED_NAME, kept);
+    if (!trajectories.empty()) write_new_file(folder / kTrajectoriesFile, trajectories);
 }
 
 folder_lock::folder_lock(const std::filesystem::path& folder) {

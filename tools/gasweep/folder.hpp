@@ -3,6 +3,7 @@
 // runs and leaves its results file) and joblog (GNU parallel's). garesult reads the
 // folder as a whole: it finds every job's results file.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,21 +32,57 @@ std::vector<setting> parse_settings(std::string_view text);
 // the same folder, synced, then renamed over it. Throws std::system_error.
 void replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates the file new with the bytes, never through a link, without waiting for the
+// disk: for what can be made again (a job's seeds, the experiments it keeps). Throws
+// std::system_error, also when the name is taken.
+void write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
 // What a job's folder holds of its results.
 struct job_results {
-    int experiments = 0;  // whole experiments (parameter and outcome record) from the start
+    // Whole experiments (parameter and outcome record) from the start of the results
+    // file, each record valid by the reader's rules and of the job's own setting.
+    int experiments = 0;
     bool clean = false;   // nothing in the results file but those experiments (or no file)
+    std::string trouble;  // why the file counts for nothing or only in part, when it does
+    std::string kept;     // with `keep`: the bytes of those experiments
 };
-// The results file of the folder, found as gademo finds it; none counts as empty. A
-// results file that is not a regular file, or is longer than `experiments` pairs, is
-// not read (nothing in it counts). Read under its shared lock, waiting as garesult does.
-job_results read_job_results(const std::filesystem::path& folder, int experiments);
+// The results file of job `job` in the sweep folder, found as gademo finds it; none
+// counts as empty. Only a regular file with one link, reached without a symbolic link
+// from the sweep folder (jobs/, the job's folder, the file), counts; one longer than the
+// job's experiments counts for nothing. Read under its shared lock, waiting as garesult
+// does.
+job_results read_job_results(const std::filesystem::path& sweep, const std::string& job, const setting& s,
+                             bool keep = false);
 
 // Done: the results file holds exactly its I experiments and nothing else.
 inline bool is_done(const job_results& r, int experiments) { return r.clean && r.experiments == experiments; }
 
+// The parameter text of the setting as gademo writes it, up to " FOM:" (as garesult's
+// settings_text takes it); none when gademo cannot run the setting.
+std::optional<std::string> expected_settings_text(const setting& s);
+
+// Makes the folder of a job that starts again hold only the experiments it keeps (its
+// results file holding `kept`; console.log stays, trajectories.tsv is cut to those
+// experiments), creating it when missing and
+// replacing anything that is not a real folder.
+void keep_experiments(const std::filesystem::path& folder, std::string_view kept);
+
 // Empties the folder of a job that starts again (creating it when missing).
 void empty_folder(const std::filesystem::path& folder);
+// Creates the folder (and those above it) when missing, writable by its owner only.
+void make_folder(const std::filesystem::path& folder);
+
+// Refusals of a sweep folder (usage_error): one of another user, or that group or
+// others may write (sticky or not: they could plant links at the names gasweep writes),
+// and one inside the folder of another sweep (a folder above it holds settings.tsv and
+// jobs/), whose resume would remove it.
+void check_writers(const std::filesystem::path& folder);
+void check_not_inside_sweep(const std::filesystem::path& folder);
+
+// Creates the job log new and empty before parallel appends to it: the log of an earlier
+// run (a regular file of the user's with one link) is removed first; anything else at its
+// name is refused (usage_error). The caller holds the folder's lock.
+void prepare_job_log(const std::filesystem::path& folder);
 
 // An exclusive lock on the sweep folder for the life of the object, inherited by the
 // jobs, so that no second gasweep works on the folder while any of them runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "numeric/number_syntax.hpp"
@@ -67,7 +68,7 @@ std::string decimal_text(std::int64_t units, int scale) {
 // The values of FROM:TO:STEP; none when there are more than `limit` of them (`count`
 // says how many).
 std::vector<std::string> expand_range(char name, std::string_view item, unsigned long long limit,
-                                      unsigned long long& count) {
+                                      unsigned long long& count, std::vector<std::string>* warnings) {
     const std::size_t first = item.find(':');
     const std::size_t second = item.find(':', first + 1);
     const auto bad = [&](const std::string& why) {
@@ -99,6 +100,10 @@ std::vector<std::string> expand_range(char name, std::string_view item, unsigned
         throw bad("the step leads away from TO, so the range is empty");
     const std::uint64_t steps = static_cast<std::uint64_t>(span / step);
     count = steps + 1;
+    if (warnings && span % step != 0)
+        warnings->push_back(std::string(1, name) + " range " + quoted(item) + " ends at " +
+                            decimal_text(from + static_cast<std::int64_t>(steps) * step, scale) +
+                            ": its steps do not reach TO " + quoted(parts[1]));
     if (count > limit) return {};
     std::vector<std::string> values;
     values.reserve(count);
@@ -149,7 +154,8 @@ void check_value(std::size_t p, const std::string& value) {
     if (name == 'I') check_integer(name, value, 1, 100, "number of experiments");
 }
 
-std::vector<std::string> expand_list(char name, std::string_view list, unsigned long long limit) {
+std::vector<std::string> expand_list(char name, std::string_view list, unsigned long long limit,
+                                     std::vector<std::string>* warnings) {
     if (list.empty()) throw usage_error(std::string(1, name) + "= has no value");
     std::vector<std::string> values;
     unsigned long long total = 0;
@@ -165,7 +171,7 @@ std::vector<std::string> expand_list(char name, std::string_view list, unsigned 
             ++total;
         } else {
             unsigned long long count = 0;
-            std::vector<std::string> range = expand_range(name, item, limit, count);
+            std::vector<std::string> range = expand_range(name, item, limit, count, warnings);
             total += count;
             values.insert(values.end(), range.begin(), range.end());
         }
@@ -192,8 +198,12 @@ std::array<std::optional<std::string>, 7> parse_parameter_arguments(const std::v
     return lists;
 }
 
+unsigned long long grid::jobs_per_setting() const {
+    return runs ? (*runs + kMostExperiments - 1) / kMostExperiments : 1;
+}
+
 unsigned long long grid::jobs() const {
-    unsigned long long n = 1;
+    unsigned long long n = jobs_per_setting();
     for (const auto& v : values) n *= v.size();
     return n;
 }
@@ -202,10 +212,14 @@ std::vector<setting> grid::settings() const {
     std::vector<setting> all;
     all.reserve(jobs());
     std::array<std::size_t, 7> at{};
-    for (unsigned long long job = 0; job < jobs(); ++job) {
+    const unsigned long long parts = jobs_per_setting();
+    for (unsigned long long combination = 0; combination < jobs() / parts; ++combination) {
         setting s;
         for (std::size_t p = 0; p < 7; ++p) s[p] = values[p][at[p]];
-        all.push_back(s);
+        for (unsigned long long part = 0; part < parts; ++part) {
+            if (runs) s[kExperimentsIndex] = std::to_string(*runs / parts + (part < *runs % parts ? 1 : 0));
+            all.push_back(s);
+        }
         for (std::size_t p = 7; p-- > 0;) {
             if (++at[p] < values[p].size()) break;
             at[p] = 0;
@@ -214,30 +228,76 @@ std::vector<setting> grid::settings() const {
     return all;
 }
 
-grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool confirmed) {
+namespace {
+
+// The number gademo reads from a value, so that "10" and "010" count as one value; a
+// text that is no number stands for itself (it is warned about).
+std::optional<long double> value_to_gademo(std::size_t p, const std::string& v) {
+    if (!is_real_parameter(p)) {
+        const std::optional<long long> n = gademo_integer(v);
+        if (!n) return std::nullopt;
+        return static_cast<long double>(*n);
+    }
+    return parse_real(v);
+}
+
+void refuse_repeated_values(std::size_t p, const std::vector<std::string>& values) {
+    std::map<long double, const std::string*> numbers;
+    std::map<std::string, const std::string*> texts;
+    for (const std::string& v : values) {
+        const std::optional<long double> x = value_to_gademo(p, v);
+        const std::string* first = x ? numbers.emplace(*x, &v).first->second : texts.emplace(v, &v).first->second;
+        if (first == &v) continue;
+        const std::string name(1, kParameterNames[p]);
+        throw usage_error(name + " list repeats the value " + quoted(*first) + (*first == v ? "" : " (as " + quoted(v) + ")") +
+                          ": for more runs of one setting, give --runs N instead");
+    }
+}
+
+}  // namespace
+
+grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool confirmed,
+                std::optional<unsigned long long> runs) {
     grid g;
-    unsigned long long jobs = 1;
+    if (runs) {
+        if (lists[kExperimentsIndex]) throw usage_error("give either I or --runs, not both");
+        if (*runs < 1 || *runs > kMostRuns)
+            throw usage_error("--runs " + std::to_string(*runs) + " is not in 1.." + std::to_string(kMostRuns));
+        g.runs = runs;
+    }
+    unsigned long long jobs = g.jobs_per_setting();
     for (std::size_t p = 0; p < 7; ++p) {
         const char name = kParameterNames[p];
-        const std::string list = lists[p].value_or(kDefaults[p]);
+        const std::string list = runs && p == kExperimentsIndex ? "1" : lists[p].value_or(kDefaults[p]);
         if (p == kExperimentsIndex && list.find_first_of(",:") != std::string::npos)
-            throw usage_error("I takes one number, not " + quoted(list));
+            throw usage_error("I takes one number, not " + quoted(list) + " (for more runs of one setting, give --runs N)");
         try {
-            g.values[p] = expand_list(name, list, kMaximumJobs / jobs);
+            g.values[p] = expand_list(name, list, kMaximumJobs / jobs, &g.warnings);
         } catch (const too_many_values&) {
             throw usage_error("the sweep has more than " + std::to_string(kMaximumJobs) + " jobs, the most it may have");
         }
         jobs *= g.values[p].size();
     }
+    if (jobs > kMaximumJobs)
+        throw usage_error("the sweep has more than " + std::to_string(kMaximumJobs) + " jobs, the most it may have");
     std::set<std::string> warned;
-    for (std::size_t p = 0; p < 7; ++p)
+    for (std::size_t p = 0; p < 7; ++p) {
         for (const std::string& v : g.values[p]) {
             check_value(p, v);
             const char name = kParameterNames[p];
-            if (is_real_parameter(p) && !gademo_real(v) && warned.insert(std::string(1, name) + v).second)
+            if (!is_real_parameter(p) || !warned.insert(std::string(1, name) + v).second) continue;
+            const std::optional<long double> x = parse_real(v);
+            if (!x)
                 g.warnings.push_back(std::string(1, name) + " value " + quoted(v) +
                                      " is not a number to gademo, which reads it as 0");
+            else if (p >= 3 && !(*x > 0 && *x <= 1))
+                g.warnings.push_back(std::string(1, name) + " value " + quoted(v) +
+                                     " is outside (0, 1], the range gademo's prompt asks for");
         }
+        refuse_repeated_values(p, g.values[p]);
+    }
+    // I is counted by gasweep and by the Slurm script's shell arithmetic: plain decimal.
+    for (std::string& v : g.values[kExperimentsIndex]) v = std::to_string(*gademo_integer(v));
     if (jobs > kConfirmedJobs && !confirmed)
         throw usage_error("the sweep has " + std::to_string(jobs) + " jobs, more than " +
                           std::to_string(kConfirmedJobs) + ": add --yes to run it");
@@ -266,12 +326,37 @@ std::string shell_word(std::string_view text) {
                std::string_view("+-.,_/:=@%").find(c) != std::string_view::npos;
     });
     if (plain) return std::string(text);
+    const bool printable_only = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable_only) {
+        // Bytes a terminal would not show as typed: the $'...' form of bash, ksh and zsh.
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string word = "$'";
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (c == '\\' || c == '\'') {
+                word.push_back('\\');
+                word.push_back(c);
+            } else if (b >= 0x20 && b < 0x7F) {
+                word.push_back(c);
+            } else {
+                word += "\\x";
+                word.push_back(kHex[b >> 4]);
+                word.push_back(kHex[b & 15]);
+            }
+        }
+        return word + "'";
+    }
     std::string word = "'";
     for (const char c : text) {
         if (c == '\'') word += "'\\''";
         else word.push_back(c);
     }
     return word + "'";
+}
+
+std::string shell_path(std::string_view path) {
+    if (path.starts_with('-')) return shell_word("./" + std::string(path));
+    return shell_word(path);
 }
 
 }  // namespace gasweep

@@ -1,7 +1,9 @@
 #include "gasweep/slurm_script.hpp"
 
 #include "gasweep/folder.hpp"
+#include "gasweep/seeds.hpp"
 #include "records/lookup.hpp"
+#include "records/record.hpp"
 
 namespace gasweep {
 
@@ -22,7 +24,7 @@ std::string array_indices(const std::vector<unsigned long long>& jobs, std::opti
 std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned long long jobs,
                          std::optional<int> at_once, bool keep_logs, bool trajectories) {
     const std::string width = std::to_string(job_name(jobs, jobs).size());
-    const std::string output = keep_logs ? std::string(kConsoleLog) + " 2>&1" : "/dev/null";
+    const std::string output = keep_logs ? std::string(">") + kConsoleLog + " 2>&1" : "/dev/null";
     return "#!/bin/bash\n"
            "# A gasweep sweep as a Slurm array job: task N runs job N of settings.tsv in its\n"
            "# folder jobs/N (N zero-padded), with the gademo on the PATH of the node. Submit it\n"
@@ -55,11 +57,28 @@ std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned
            "    exit 2\n"
            "fi\n"
            "cd \"jobs/$job\" || exit 2\n"
-           "# A task that runs again starts from an empty results file.\n"
-           "rm -f " +
-           RESULTS_CREATED_NAME + " " + kConsoleLog + " " + kTrajectoriesFile +
-           "\n" + (trajectories ? std::string("export GADEMO_TRAJECTORIES=") + kTrajectoriesFile + "\n" : std::string()) +
-           "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" \"$I\" >" +
+           "# A task that runs again keeps the whole experiments of its results file and runs\n"
+           "# the others, each with the seed it has in seeds.tsv.\n"
+           "have=0\n"
+           "if [ -f " + std::string(RESULTS_CREATED_NAME) + " ]; then\n"
+           "    have=$(( $(stat -c %s " + RESULTS_CREATED_NAME + ") / " + std::to_string(2 * RECORD_SIZE) + " ))\n"
+           "    [ \"$have\" -gt \"$I\" ] && have=0\n"
+           "    truncate -s $(( have * " + std::to_string(2 * RECORD_SIZE) + " )) " + RESULTS_CREATED_NAME + " || exit 2\n"
+           "fi\n"
+           "[ \"$have\" -lt \"$I\" ] || exit 0\n"
+           "if [ -f " + kSeedsFile + " ]; then\n"
+           "    GADEMO_SEEDS=$(tail -n +$(( have + 2 )) " + kSeedsFile + " | cut -f 2 | paste -s -d , -)\n"
+           "    export GADEMO_SEEDS\n"
+           "fi\n" +
+           (trajectories ? std::string("# Its trajectories are cut to the experiments kept (a line cut short goes too).\n"
+                                       "if [ -f ") + kTrajectoriesFile + " ]; then\n"
+                           "    head -n $(( have + 2 )) " + kTrajectoriesFile + " > " + kTrajectoriesFile + ".cut || exit 2\n"
+                           "    [ -z \"$(tail -c 1 " + kTrajectoriesFile + ".cut)\" ] || sed -i '$d' " + kTrajectoriesFile + ".cut\n"
+                           "    mv -f " + kTrajectoriesFile + ".cut " + kTrajectoriesFile + " || exit 2\n"
+                           "fi\n"
+                           "export GADEMO_TRAJECTORIES=" + kTrajectoriesFile + "\n"
+                         : std::string()) +
+           "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" $(( I - have )) >" +
            output + "\n";
 }
 

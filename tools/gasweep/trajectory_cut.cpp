@@ -1,8 +1,14 @@
 #include "gasweep/trajectory_cut.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <set>
 
+#include "gasweep/folder.hpp"
 #include "records/trajectory_format.hpp"
 
 namespace gasweep {
@@ -25,6 +31,26 @@ std::string trajectories_for(std::string_view text, int experiments) {
         kept += '\n';
     }
     return kept;
+}
+
+std::string kept_trajectories(const std::filesystem::path& folder, int experiments) {
+    const int fd = ::open((folder / kTrajectoriesFile).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                text.clear();
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return trajectories_for(text, experiments);
 }
 
 }  // namespace gasweep

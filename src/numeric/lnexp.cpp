@@ -1,0 +1,363 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>  // before mpfr.h: it declares the intmax_t functions only then
+#include <cstdlib>
+#include <new>
+
+#include <mpfr.h>
+
+#include "numeric/lnexp_detail.hpp"
+#include "numeric/working.hpp"
+
+namespace {
+
+using u128 = soft_uint128;
+
+// 128 bits truncated with the rest as a sticky bit decide the rounding to 64 bits (and to
+// fewer, below the normal range) exactly as the exact value does.
+constexpr mpfr_prec_t kPrecision = 128;
+
+// The library's memory comes through these, so that running out of it ends the program
+// as every other allocation does (through the new handler) instead of aborting it.
+void* gmp_allocate_or_end(std::size_t size) {
+    for (;;) {
+        if (void* p = std::malloc(size)) return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) std::abort();
+        handler();
+    }
+}
+void* gmp_reallocate_or_end(void* old, std::size_t, std::size_t size) {
+    for (;;) {
+        if (void* p = std::realloc(old, size)) return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) std::abort();
+        handler();
+    }
+}
+void gmp_free(void* p, std::size_t) { std::free(p); }
+
+void use_own_allocation() {
+    static const bool installed = [] {
+        mp_set_memory_functions(gmp_allocate_or_end, gmp_reallocate_or_end, gmp_free);
+        return true;
+    }();
+    (void)installed;
+}
+
+class mpfr_value {
+public:
+    mpfr_value() {
+        use_own_allocation();
+        mpfr_init2(v_, kPrecision);
+    }
+    ~mpfr_value() { mpfr_clear(v_); }
+    mpfr_value(const mpfr_value&) = delete;
+    mpfr_value& operator=(const mpfr_value&) = delete;
+    mpfr_ptr get() { return v_; }
+
+private:
+    mpfr_t v_;
+};
+
+void set_working(mpfr_ptr v, WORKING x) {
+    const working_fields f = fields_of(x);
+    // significand * 2^(field - bias - 63), denormals with the field of 1.
+    const int field = f.exponent_field == 0 ? 1 : static_cast<int>(f.exponent_field);
+    mpfr_set_uj(v, f.significand, MPFR_RNDN);  // exact: 64 bits
+    mpfr_mul_2si(v, v, field - 16383 - 63, MPFR_RNDN);
+    if (f.negative) mpfr_neg(v, v, MPFR_RNDN);
+}
+
+// A finite value above 0 in magnitude truncated to 128 bits; `inexact` when it was cut.
+WORKING working_of(mpfr_ptr v, bool inexact) {
+    const bool negative = mpfr_sgn(v) < 0;
+    mpfr_abs(v, v, MPFR_RNDN);
+    const mpfr_exp_t e = mpfr_get_exp(v);  // v = 0.1xxx * 2^e
+    mpfr_mul_2si(v, v, 64 - e, MPFR_RNDN);  // [2^63, 2^64) with 64 bits below the point
+    const std::uint64_t high = mpfr_get_uj(v, MPFR_RNDZ);
+    mpfr_frac(v, v, MPFR_RNDN);  // exact: the 64 bits below the point
+    mpfr_mul_2ui(v, v, 64, MPFR_RNDN);
+    const std::uint64_t low = mpfr_get_uj(v, MPFR_RNDZ);
+    return working_rounded(negative, (u128{high} << 64) | low, static_cast<int>(e) - 128, inexact);
+}
+
+}  // namespace
+
+// ---- the fast route ----
+//
+// ln x = E ln 2 + ln(m) with m in [1, 2), reduced twice by table factors chosen so that
+// the rest is exact: m * k1 / 2^12 * (1 - j / 2^14) = 1 + r with |r| < 2^-14.4, found
+// in integers. ln(1 + r) is its series to r^8 in 128-bit fixed point.
+//
+// exp x = 2^E exp(s), s = x - E ln 2 in [-0.35, 0.35], split as j1 / 2^7 + j2 / 2^14 + t
+// with |t| <= 2^-15: the two table values times the series of exp t to t^7.
+//
+// Every step truncates at 2^-124 (a few units in all) and the tables are rounded there,
+// so the results lie within 2^-108 of the exact ones (2^-104 relative for exp); the
+// rounding test allows 2^-100, and whatever it cannot decide goes to MPFR.
+
+namespace {
+
+__extension__ typedef __int128 s128;
+constexpr int kScale = 124;  // fixed point: value * 2^124
+
+// The upper half of the 256-bit product.
+inline u128 high_product(u128 a, u128 b) {
+    const auto a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
+    const auto b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
+    const u128 p00 = u128{a0} * b0, p01 = u128{a0} * b1, p10 = u128{a1} * b0, p11 = u128{a1} * b1;
+    const u128 middle = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+    return p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+}
+// The same for signed values (floor of a * b / 2^128), without branches on the signs.
+inline s128 high_product_signed(s128 a, s128 b) {
+    const auto ua = static_cast<u128>(a), ub = static_cast<u128>(b);
+    const auto mask_a = static_cast<u128>(a >> 127), mask_b = static_cast<u128>(b >> 127);
+    return static_cast<s128>(high_product(ua, ub) - (ub & mask_a) - (ua & mask_b));
+}
+
+// (a * b) >> 64 of two fixed-point values at 2^-64, truncated toward minus infinity.
+std::int64_t multiply_64(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>((static_cast<s128>(a) * b) >> 64);
+}
+// 2^64 / k for k = 3..8 (ln's series), 2^64 / k! for k = 3..7 (exp's), to nearest.
+constexpr std::int64_t kLnTail[6] = {6148914691236517205, 4611686018427387904, 3689348814741910323,
+                                     3074457345618258603, 2635249153387078802, 2305843009213693952};
+constexpr std::int64_t kExpTail[5] = {3074457345618258603, 768614336404564651, 153722867280912930,
+                                      25620477880152155, 3660068268593165};
+
+constexpr int kLnFirst = 128;          // first table of ln: by the 7 bits after the leading one
+constexpr int kSecondReach = 72;       // second tables: j in -72..72
+constexpr int kExpFirstReach = 46;     // first table of exp: j1 in -46..46
+
+struct fast_tables {
+    std::uint32_t k1[kLnFirst];            // round(2^12 / (1 + (i + 1/2) / 128))
+    s128 ln_k1[kLnFirst];                  // -ln(k1 / 2^12)
+    s128 ln_second[2 * kSecondReach + 1];  // -ln(1 - j / 2^14)
+    u128 exp_first[2 * kExpFirstReach + 1];    // exp(j1 / 2^7) * 2^127
+    u128 exp_second[2 * kSecondReach + 1];     // exp(j2 / 2^14) * 2^127
+    u128 ln2;                                  // ln 2 * 2^124
+    fast_tables();
+};
+
+// A value of the library scaled by 2^scale and rounded to an integer (|v| * 2^scale < 2^127,
+// or a positive one below 2^128, whose bits the caller reads back unsigned).
+s128 fixed_of(mpfr_ptr v, int scale) {
+    mpfr_t t;
+    mpfr_init2(t, 256);
+    mpfr_mul_2si(t, v, scale, MPFR_RNDN);
+    mpfr_rint(t, t, MPFR_RNDN);
+    const bool negative = mpfr_sgn(t) < 0;
+    mpfr_abs(t, t, MPFR_RNDN);
+    mpfr_div_2ui(t, t, 64, MPFR_RNDN);
+    const std::uint64_t high = mpfr_get_uj(t, MPFR_RNDZ);
+    mpfr_frac(t, t, MPFR_RNDN);
+    mpfr_mul_2ui(t, t, 64, MPFR_RNDN);
+    const std::uint64_t low = mpfr_get_uj(t, MPFR_RNDZ);
+    mpfr_clear(t);
+    const auto m = static_cast<s128>((u128{high} << 64) | low);
+    return negative ? -m : m;
+}
+
+// ln(n / 2^shift) or exp(n / 2^shift), negated when asked, scaled by 2^scale.
+s128 table_value(bool ln, long n, int shift, bool negated, int scale) {
+    mpfr_t v;
+    mpfr_init2(v, 256);
+    mpfr_set_si(v, n, MPFR_RNDN);
+    mpfr_div_2ui(v, v, static_cast<unsigned long>(shift), MPFR_RNDN);
+    if (ln) mpfr_log(v, v, MPFR_RNDN);
+    else mpfr_exp(v, v, MPFR_RNDN);
+    if (negated) mpfr_neg(v, v, MPFR_RNDN);
+    const s128 fixed = fixed_of(v, scale);
+    mpfr_clear(v);
+    return fixed;
+}
+
+fast_tables::fast_tables() {
+    use_own_allocation();
+    for (int i = 0; i < kLnFirst; ++i) {
+        // 2^12 / (1 + (i + 1/2) / 128) = 2^20 / (256 + 2i + 1), to nearest.
+        const long denominator = 256 + 2 * i + 1;
+        k1[i] = static_cast<std::uint32_t>(((1L << 21) / denominator + 1) / 2);
+        ln_k1[i] = table_value(true, k1[i], 12, true, kScale);
+    }
+    for (int j = -kSecondReach; j <= kSecondReach; ++j) {
+        ln_second[j + kSecondReach] = table_value(true, (1L << 14) - j, 14, true, kScale);
+        exp_second[j + kSecondReach] = static_cast<u128>(table_value(false, j, 14, false, 127));
+    }
+    for (int j = -kExpFirstReach; j <= kExpFirstReach; ++j)
+        exp_first[j + kExpFirstReach] = static_cast<u128>(table_value(false, j, 7, false, 127));
+    ln2 = static_cast<u128>(table_value(true, 2, 0, false, kScale));
+}
+
+const fast_tables& tables() {
+    static const fast_tables t;
+    return t;
+}
+
+int bit_length(u128 a) {
+    const auto high = static_cast<std::uint64_t>(a >> 64);
+    if (high != 0) return 128 - std::countl_zero(high);
+    return 64 - std::countl_zero(static_cast<std::uint64_t>(a));
+}
+
+// value * 2^-scale, known within `bound` units: the rounded working value when every
+// value within the bound rounds to it, else nothing.
+std::optional<WORKING> decided(s128 value, int scale, std::uint64_t bound) {
+    const bool negative = value < 0;
+    u128 a = static_cast<u128>(negative ? -value : value);
+    // Normalised to bit 127: the upper 64 bits are the significand, the lower the rest,
+    // and the bound moves up with them.
+    const int shift = 128 - bit_length(a);
+    if (shift > 62 - static_cast<int>(std::bit_width(bound))) return std::nullopt;  // too few bits below the significand
+    a <<= shift;
+    const auto rest = static_cast<std::uint64_t>(a);
+    const std::uint64_t moved_bound = bound << shift;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+    if (distance <= moved_bound) return std::nullopt;
+    // Rounded here (no tie, no denormal): one up when above the half.
+    std::uint64_t kept = static_cast<std::uint64_t>(a >> 64) + (rest > kHalf ? 1 : 0);
+    int field = 127 - shift - scale + 16383;
+    if (kept == 0) {  // carried out of the 64 bits
+        kept = kHalf;
+        ++field;
+    }
+    if (field <= 0 || field >= 0x7FFF) return std::nullopt;
+    return from_fields({negative, static_cast<unsigned>(field), kept});
+}
+
+// m * 2^q with m's top bit set: the binary exponent of the value's leading bit.
+struct normalised {
+    std::uint64_t m;
+    int e;  // value = m / 2^63 * 2^e
+};
+normalised normalise(const working_fields& f) {
+    std::uint64_t m = f.significand;
+    int e = (f.exponent_field == 0 ? 1 : static_cast<int>(f.exponent_field)) - 16383;
+    const int shift = std::countl_zero(m);
+    return {m << shift, e - shift};
+}
+
+}  // namespace
+
+std::optional<WORKING> lnexp_detail::ln_fast(WORKING x) {
+    const fast_tables& t = tables();
+    const normalised n = normalise(fields_of(x));
+    if (n.m == std::uint64_t{1} << 63 && n.e == 0) return WORKING(0);  // ln 1
+    const int i = static_cast<int>((n.m >> 56) & 0x7F);
+    // r1 = m * k1 / 2^75 - 1, exactly, in units of 2^-75.
+    const s128 r1 = static_cast<s128>(u128{n.m} * t.k1[i]) - (s128{1} << 75);
+    const int j = static_cast<int>((r1 + (s128{1} << 60)) >> 61);  // r1 * 2^14 to nearest
+    // r = (1 + r1)(1 - j / 2^14) - 1, exactly, in units of 2^-89; then at 2^-128.
+    const s128 r = ((r1 << 14) - static_cast<s128>(j) * (s128{1} << 75) - r1 * j) << (128 - 89);
+    // ln(1 + r) = r - r^2 / 2 + r^3 q(r), q = 1/3 - r/4 + ... - r^5/8: r^3 is below 2^-43,
+    // so q needs only 64 bits.
+    const auto r64 = static_cast<std::int64_t>(r >> 64);
+    std::int64_t q = kLnTail[5];
+    for (int k = 4; k >= 0; --k) q = kLnTail[k] - multiply_64(r64, q);
+    const s128 r2 = high_product_signed(r, r);
+    const s128 r3 = high_product_signed(r2, r);
+    const s128 ln_1r = r - (r2 >> 1) + high_product_signed(r3, static_cast<s128>(q) << 64);  // at 2^-128
+    const s128 ln_m = (ln_1r >> (128 - kScale)) + t.ln_k1[i] + t.ln_second[j + kSecondReach];
+    if (n.e >= -3 && n.e <= 3)
+        return decided(static_cast<s128>(n.e) * static_cast<s128>(t.ln2) + ln_m, kScale, std::uint64_t{1} << 20);
+    // Far from 1: E ln 2 needs up to 14 bits more, so the sum is kept at 2^-112.
+    const auto e_magnitude = static_cast<u128>(n.e < 0 ? -n.e : n.e);
+    const u128 high = e_magnitude * static_cast<std::uint64_t>(t.ln2 >> 64);
+    const u128 low = e_magnitude * static_cast<std::uint64_t>(t.ln2);
+    const auto e_ln2 = static_cast<s128>((high << 52) + (low >> 12));
+    return decided((n.e < 0 ? -e_ln2 : e_ln2) + (ln_m >> 12), 112, std::uint64_t{1} << 12);
+}
+
+std::optional<WORKING> lnexp_detail::exp_fast(WORKING x) {
+    const working_fields f = fields_of(x);
+    const normalised n = normalise(f);
+    if (n.e >= 14) return std::nullopt;  // overflows or underflows
+    const fast_tables& t = tables();
+    // x at 2^-112 (truncated: the loss is below 2^-112 of the result).
+    const int up = n.e - 63 + 112;
+    u128 magnitude = up >= 0 ? u128{n.m} << up : (up > -64 ? u128{n.m >> -up} : 0);
+    const s128 fixed_x = f.negative ? -static_cast<s128>(magnitude) : static_cast<s128>(magnitude);
+    // E near x / ln 2 (it need not be the nearest: the tables reach a little further).
+    const double y = static_cast<double>(x) * 1.4426950408889634;
+    const int E = static_cast<int>(y + (y < 0 ? -0.5 : 0.5));
+    // s = x - E ln 2 at 2^-124: both products wrap, the small difference does not.
+    const u128 s_wrapped = (static_cast<u128>(fixed_x) << 12) - static_cast<u128>(static_cast<s128>(E)) * t.ln2;
+    const auto s = static_cast<s128>(s_wrapped);
+    const int j1 = static_cast<int>((s + (s128{1} << (kScale - 8))) >> (kScale - 7));
+    const s128 s1 = s - (static_cast<s128>(j1) << (kScale - 7));
+    const int j2 = static_cast<int>((s1 + (s128{1} << (kScale - 15))) >> (kScale - 14));
+    const s128 rest = s1 - (static_cast<s128>(j2) << (kScale - 14));
+    if (j1 < -kExpFirstReach || j1 > kExpFirstReach || j2 < -kSecondReach || j2 > kSecondReach) return std::nullopt;
+    // exp(rest) = 1 + rest + rest^2 / 2 + rest^3 q(rest), q = 1/3! + rest/4! + ... + rest^4/7!:
+    // rest^3 is below 2^-45, so q needs only 64 bits.
+    const s128 tiny = rest << (128 - kScale);  // at 2^-128
+    const auto t64 = static_cast<std::int64_t>(tiny >> 64);
+    std::int64_t q = kExpTail[4];
+    for (int k = 3; k >= 0; --k) q = kExpTail[k] + multiply_64(t64, q);
+    const s128 t2 = high_product_signed(tiny, tiny);
+    const s128 t3 = high_product_signed(t2, tiny);
+    const s128 series_less_one = tiny + (t2 >> 1) + high_product_signed(t3, static_cast<s128>(q) << 64);
+    const u128 series = (u128{1} << 127) + static_cast<u128>(series_less_one >> 1);  // at 2^-127
+    const u128 both = high_product(t.exp_first[j1 + kExpFirstReach], t.exp_second[j2 + kSecondReach]);  // 2^-126
+    const u128 m = high_product(both, series) << 1;  // at 2^-126
+    // Below the normal range or near its top the library decides.
+    const int leading = bit_length(m) - 1 - 126 + E;
+    if (leading <= -16382 || leading >= 16383) return std::nullopt;
+    // m * 2^E is the result: at the scale 126 - E.
+    return decided(static_cast<s128>(m), 126 - E, std::uint64_t{1} << 26);
+}
+
+WORKING lnexp_detail::ln_by_mpfr(WORKING x) {
+    mpfr_value v;
+    set_working(v.get(), x);
+    const int inexact = mpfr_log(v.get(), v.get(), MPFR_RNDZ);
+    if (mpfr_zero_p(v.get())) return 0.0;
+    return working_of(v.get(), inexact != 0);
+}
+
+WORKING lnexp_detail::exp_by_mpfr(WORKING x) {
+    mpfr_value v;
+    set_working(v.get(), x);
+    const int inexact = mpfr_exp(v.get(), v.get(), MPFR_RNDZ);
+    return working_of(v.get(), inexact != 0);
+}
+
+WORKING lnexp_detail::power_of_ten_by_mpfr(int n) {
+    mpfr_value v;
+    mpfr_set_ui(v.get(), 10, MPFR_RNDN);
+    const int inexact = mpfr_pow_si(v.get(), v.get(), n, MPFR_RNDZ);
+    return working_of(v.get(), inexact != 0);
+}
+
+WORKING working_ln(WORKING x) {
+    const working_fields f = fields_of(x);
+    if (!f.negative && f.exponent_field - 1 < 0x7FFE) [[likely]] {  // normal and above 0
+        if (const std::optional<WORKING> fast = lnexp_detail::ln_fast(x)) return *fast;
+        return lnexp_detail::ln_by_mpfr(x);
+    }
+    if (working_isnan(x)) return x + x;
+    if (x < 0) return WORKING(0) / WORKING(0);
+    if (x == 0) return -WORKING(1) / WORKING(0);
+    if (working_isinf(x)) return x;
+    if (const std::optional<WORKING> fast = lnexp_detail::ln_fast(x)) return *fast;
+    return lnexp_detail::ln_by_mpfr(x);
+}
+
+WORKING working_exp(WORKING x) {
+    const working_fields f = fields_of(x);
+    if (f.exponent_field - 1 < 16383 + 13) [[likely]] {  // normal, below 2^14 in magnitude
+        if (const std::optional<WORKING> fast = lnexp_detail::exp_fast(x)) return *fast;
+        if (!(x > 11357) && !(x < -11400)) return lnexp_detail::exp_by_mpfr(x);
+    }
+    if (working_isnan(x)) return x + x;
+    if (working_isinf(x)) return x < 0 ? WORKING(0) : x;
+    if (x == 0) return 1;
+    // Beyond these the result is infinite or below half the smallest denormal.
+    if (x > 11357) return WORKING(1) / WORKING(0);
+    if (x < -11400) return 0;
+    if (const std::optional<WORKING> fast = lnexp_detail::exp_fast(x)) return *fast;
+    return lnexp_detail::exp_by_mpfr(x);
+}
