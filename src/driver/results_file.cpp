@@ -150,6 +150,7 @@ int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_
     } while (written < 0 && errno == EINTR);
     if (written != static_cast<long>(pair.size())) {
         const int code = written < 0 ? fail_code(101) : 101;
+        withdraw_trajectory();
         layer.truncate(fd, start);
         layer.close(fd);
         return code;

@@ -22,6 +22,7 @@ bool kept = false;
 std::string path;
 std::string improvements;  // of the running experiment, "G:P G:P"
 trajectory_best best;
+long long appended_from = -1, appended_to = -1;  // the line last appended, for a withdrawal
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -139,5 +140,19 @@ int append_trajectory(const EXPERIMENT_STATE& s, long long experiment) {
         ::close(fd);
         return code;
     }
+    appended_from = st.st_size;
+    appended_to = st.st_size + static_cast<long long>(line.size());
     return ::close(fd) == 0 ? 0 : (errno != 0 ? errno : 101);
+}
+
+void withdraw_trajectory() {
+    if (!kept || appended_from < 0) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st {};
+    if (take_lock(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == appended_to && ::ftruncate(fd, appended_from) != 0) {
+        // the line stays: gasweep's resume and the reader take at most one line ahead
+    }
+    ::close(fd);
+    appended_from = appended_to = -1;
 }

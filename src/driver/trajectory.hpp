@@ -26,3 +26,7 @@ void note_progress(std::int32_t generation, std::string_view printed);
 // header first when the file is empty. The signals are held by the caller. Returns 0, or
 // the runtime error code (a failed or short write is cut back). Forgets the experiment.
 int append_trajectory(const EXPERIMENT_STATE& s, long long experiment);
+
+// Takes back the line just appended when the pair could not be written after it, unless
+// another process has appended since.
+void withdraw_trajectory();

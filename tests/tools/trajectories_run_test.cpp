@@ -85,23 +85,31 @@ TEST(GademoTrajectories, FileMatchesWhatTheConsoleLogGives) {
 }
 
 TEST(GademoTrajectories, FailedWriteLeavesTrajectoriesAndPairsAlike) {
-    // A file size limit of 1 KiB: the trajectories file (with its long lines) meets it
-    // first; the console goes to /dev/null, which has no size.
-    scratch_directory dir;
-    child_options o = gademo_in(dir, {"100", "3.14159", "400", "0.9", "0.5", "0.95", "30"}, "t.tsv");
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    o.stdout_fd = null;
-    o.before_exec = [] {
-        const rlimit limit{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    const child_result r = run_child(o);
-    ::close(null);
-    EXPECT_EQ(r.exit_code(), 27);  // EFBIG, as a runtime error
-    const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
-    EXPECT_LE(read_file(dir.path() / "t.tsv").size(), 1024u);
-    EXPECT_EQ(read_file(dir.path() / "t.tsv").back(), '\n');
-    EXPECT_EQ(trajectories_in(dir.path() / "t.tsv"), pairs);
+    // A file size limit of 1 KiB, met first by the trajectories file (long lines, E=400)
+    // or by the results file (short lines, E=20): either way both hold the same
+    // experiments, the trajectory of a pair that could not be written being taken back.
+    // The console goes to /dev/null, which has no size; seeds make the runs the same.
+    std::string seeds;
+    for (int n = 1; n <= 30; ++n) seeds += std::to_string(n * 7919) + ",";
+    for (const char* error_level : {"400", "20"}) {
+        scratch_directory dir;
+        child_options o = gademo_in(dir, {"100", "3.14159", error_level, "0.9", "0.5", "0.95", "30"}, "t.tsv");
+        o.environment.push_back("GADEMO_SEEDS=" + seeds.substr(0, seeds.size() - 1));
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        o.stdout_fd = null;
+        o.before_exec = [] {
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const child_result r = run_child(o);
+        ::close(null);
+        EXPECT_TRUE(r.exit_code() == 27 || r.exit_code() == 101) << r.exit_code();  // EFBIG, or a short write
+        const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
+        EXPECT_GT(pairs, 0u);
+        EXPECT_EQ(read_file(dir.path() / "GARESULT.DAT").size() % kPair, 0u);
+        EXPECT_EQ(read_file(dir.path() / "t.tsv").back(), '\n');
+        EXPECT_EQ(trajectories_in(dir.path() / "t.tsv"), pairs) << "E=" << error_level;
+    }
 }
 
 TEST(GademoTrajectories, KilledRunIsAtMostOneTrajectoryAhead) {
