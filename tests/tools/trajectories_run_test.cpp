@@ -116,7 +116,11 @@ TEST(GademoTrajectories, KilledRunIsAtMostOneTrajectoryAhead) {
     std::mt19937 random(20261220);
     for (int round = 0; round < 6; ++round) {
         scratch_directory dir;
-        child_process child(gademo_in(dir, {"10", "3.14159", "40", "0.9", "0.5", "0.95", "100"}, "t.tsv"));
+        child_options o = gademo_in(dir, {"10", "3.14159", "40", "0.9", "0.5", "0.95", "100"}, "t.tsv");
+        std::string seeds = "1";
+        for (int n = 2; n <= 100; ++n) seeds += "," + std::to_string(n);
+        o.environment.push_back("GADEMO_SEEDS=" + seeds);
+        child_process child(o);
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
         child.send(SIGKILL);
         child.wait();
