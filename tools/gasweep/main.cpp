@@ -155,10 +155,11 @@ std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>
     return jobs;
 }
 
-// A sweep resumed keeps trajectories when any of its jobs kept them (gademo makes the file
-// as it starts).
-bool keeps_trajectories(const options& o, std::size_t jobs) {
-    for (unsigned long long j = 1; j <= jobs; ++j)
+// Trajectories are kept with --trajectories, and in a sweep resumed when any of its jobs
+// kept them (gademo makes the file as it starts).
+bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs) {
+    if (o.trajectories) return true;
+    for (unsigned long long j = 1; holds_sweep && j <= jobs; ++j)
         if (fs::exists(job_folder(o, j, jobs) / kTrajectoriesFile)) return true;
     return false;
 }
@@ -222,11 +223,12 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
 }
 
 void print_dry_run(const options& o, const std::vector<setting>& settings, const std::vector<job_to_run>& jobs,
-                   const std::optional<sweep_record>& record) {
+                   const std::optional<sweep_record>& record, bool trajectories) {
     const std::vector<std::uint64_t> first = first_experiments(settings);
     for (const job_to_run& j : jobs) {
         std::cout << kJobsFolder << '/' << job_name(j.job, settings.size()) << ": ";
         if (record) std::cout << "GADEMO_SEEDS=" << seed_list(record, first, j.job, j.kept) << ' ';
+        if (trajectories) std::cout << "GADEMO_TRAJECTORIES=" << kTrajectoriesFile << ' ';
         std::cout << "gademo";
         setting s = settings[j.job - 1];
         s[kExperimentsIndex] = std::to_string(experiments_of(s) - j.kept);
@@ -423,8 +425,9 @@ int run(const options& o) {
     check_value_lengths(settings);
     if (o.dry_run) {
         const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-        if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs);
-        else print_dry_run(o, settings, jobs, record);
+        const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+        if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
+        else print_dry_run(o, settings, jobs, record, trajectories);
         return 0;
     }
     run_request request;
@@ -445,7 +448,7 @@ int run(const options& o) {
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-    const bool trajectories = o.trajectories || (holds_sweep && keeps_trajectories(o, settings.size()));
+    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
     if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
     try {
         prepare_folder(o, settings, jobs, holds_sweep, made_folder, record);
