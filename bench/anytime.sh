@@ -1,8 +1,9 @@
 #!/bin/sh
 # Anytime benchmark, in two parts.
 #
-# Size: gademo runs of typical settings with GADEMO_TRAJECTORIES set, I experiments each,
-# and the bytes per experiment of the trajectories file (header left out).
+# Size: gademo runs of typical settings with GADEMO_TRAJECTORIES set, 100 experiments each
+# (seeds 1 to 100, so the figures are the same on every machine), and the bytes per
+# experiment of the trajectories file (header left out).
 #
 # Speed: a sweep of 100,000 experiments' trajectories (1000 job folders of 100, in 100
 # settings; improvements drawn like gademo's, about 15 per experiment) summarised by
@@ -23,13 +24,14 @@ garesult=$(cd "$build" && pwd)/garesult
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/anytime-bench.XXXXXX")
 [ -n "${KEEP_BENCH:-}" ] || trap 'rm -rf "$scratch"' EXIT INT TERM
 
-echo "Trajectories file size, bytes per experiment (100 experiments each):"
+echo "Trajectories file size, bytes per experiment (100 experiments each, seeds 1 to 100):"
+seeds=$(seq -s, 1 100)
 printf '%-36s %10s %12s\n' setting bytes/exp improvements
 for setting in "100 3.14159 100 0.9 0.5 0.95" "10 3.14159 100 0.9 0.5 0.95" "50 3.14159 1000 0.9 0.5 0.95" \
                "100 3.14159 1000 0.5 0.5 0.95" "1000 3.14159 3250 0.9 0.5 0.95" "100 -3.14159 100 0.9 0.5 0.95"; do
     dir=$scratch/size-$(echo "$setting" | tr ' ' _)
     mkdir -p "$dir"
-    (cd "$dir" && GADEMO_TRAJECTORIES=t.tsv "$gademo" $setting 100 > /dev/null)
+    (cd "$dir" && GADEMO_SEEDS="$seeds" GADEMO_TRAJECTORIES=t.tsv "$gademo" $setting 100 > /dev/null)
     perl -e '
       my ($file, $setting) = @ARGV; open my $f, "<", $file or die; my ($lines, $bytes, $items) = (0, 0, 0);
       while (<$f>) { next if $. <= 2; $lines++; $bytes += length; my @f = split /\t/; chomp $f[4]; $items += () = $f[4] =~ /:/g; }
