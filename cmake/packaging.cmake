@@ -79,6 +79,19 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GADEMO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# A cross build packages for its target: the Debian architecture of the toolchain's
+# multiarch triplet (aarch64-linux-gnu gives arm64); a native build takes the host's.
+if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  find_program(GADEMO_DPKG_ARCHITECTURE dpkg-architecture)
+  if(GADEMO_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${GADEMO_DPKG_ARCHITECTURE} -q DEB_HOST_ARCH -t ${CMAKE_LIBRARY_ARCHITECTURE}
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(WARNING "the Debian architecture of this cross build is unknown: set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+  endif()
+endif()
 # GNU parallel runs gasweep's local sweeps; gnuplot draws garesult's PNG plots and
 # faketime reproduces a run.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel")

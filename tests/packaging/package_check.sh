@@ -57,6 +57,16 @@ contents)
   head -n 1 "$scratch/usr/share/doc/gademo/copyright" |
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
     fail "the copyright file is not in the machine-readable format"
+  # The architecture is the one the programs are built for (a cross build's, not the host's).
+  machine=$(od -An -tu2 -j18 -N2 "$scratch/usr/bin/gademo" | tr -d ' ')
+  case $machine in
+  62) built_for=amd64 ;;
+  183) built_for=arm64 ;;
+  3) built_for=i386 ;;
+  *) built_for=$(field Architecture) ;;  # a machine not named here: not checked
+  esac
+  [ "$(field Architecture)" = "$built_for" ] ||
+    fail "architecture $(field Architecture) for programs built for $built_for"
   top=$(gzip -dc "$scratch/usr/share/doc/gademo/changelog.gz" | head -n 1)
   [ "$top" = "gademo ($(field Version)) unstable; urgency=medium" ] ||
     fail "the changelog's top entry is not version $(field Version): $top"

@@ -10,6 +10,7 @@
 
 #include "reliability/process_waits.hpp"
 #include "support/child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace reliability {
 namespace {
@@ -23,6 +24,7 @@ child_options with_record_in(const scratch_directory& runtime, const scratch_dir
 }
 
 TEST(HeldClockRecord, DelaysARunBoundedlyAndABreakEndsTheWait) {
+    SKIP_UNDER_EMULATOR("/proc shows the host's system call numbers");
     scratch_directory runtime;
     const int holder = ::open(runtime.file("gademo-clock-readings").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);

@@ -8,11 +8,13 @@
 
 #include "reliability/result_records.hpp"
 #include "support/child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace reliability {
 namespace {
 
 TEST(MemoryLimit, EndsWithAMessageNeverAnAbort) {
+    SKIP_UNDER_EMULATOR("the emulator reserves the address space that RLIMIT_AS limits");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs far more address space than any limit tried here";
 #else

@@ -11,6 +11,8 @@ namespace reliability {
 bool waits_for_a_lock(pid_t pid);
 
 // Whether the process sleeps inside the given system call (a SYS_ number, from /proc/PID/syscall).
+// Under an emulator /proc shows the host's numbers: a test that uses it skips there
+// (SKIP_UNDER_EMULATOR of support/emulator.hpp).
 bool waits_in_system_call(pid_t pid, long number);
 
 // Whether a signal sent to the process is no longer on its way: it has been delivered

@@ -27,6 +27,7 @@
 #include "reliability/result_records.hpp"
 #include "reliability/terminal.hpp"
 #include "support/child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace reliability {
 namespace {
@@ -367,6 +368,7 @@ bool interrupt_in_mask(pid_t pid, const std::string& field) {
 // A program started with SIGINT ignored (a background job of a script) keeps it so: a
 // break at the prompt changes nothing, and the typed answers still run.
 TEST(IgnoredInterrupt, StaysIgnored) {
+    SKIP_UNDER_EMULATOR("the mask of ignored signals in /proc is the emulator's");
     scratch_directory dir;
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);

@@ -25,6 +25,7 @@
 #include "reliability/result_records.hpp"
 #include "reliability/terminal.hpp"
 #include "support/child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace reliability {
 namespace {
@@ -87,6 +88,7 @@ TEST(BreakDuringALongRun, FlushesPendingOutputThenEndsWith255) {
 }
 
 TEST(BreakAtAPrompt, EndsTheProgramAtOnce) {
+    SKIP_UNDER_EMULATOR("/proc shows the host's system call numbers");
     scratch_directory dir;
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);

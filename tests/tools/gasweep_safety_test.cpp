@@ -23,6 +23,7 @@
 
 #include "gasweep/runner.hpp"
 #include "support/child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace fs = std::filesystem;
 
@@ -362,6 +363,7 @@ TEST(GasweepOutput, ReportsAWriteErrorOfEveryOutput) {
 // ---- signals ----------------------------------------------------------------------
 
 TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
+    SKIP_UNDER_EMULATOR("the emulator refuses PR_SET_CHILD_SUBREAPER, through which gasweep waits for its jobs' processes");
     REQUIRE_PARALLEL();
     // INT and TERM to gasweep alone (as a service manager sends them) and to its group,
     // at moments spread over the start of the jobs.
@@ -489,6 +491,7 @@ std::string states_of_tree(pid_t root) {
 }
 
 TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
+    SKIP_UNDER_EMULATOR("the emulator refuses PR_SET_CHILD_SUBREAPER, through which gasweep waits for its jobs' processes");
     REQUIRE_PARALLEL();
     for (const std::size_t started : {1u, 5u}) {
         const scratch_directory dir;

@@ -202,7 +202,7 @@ std::optional<std::string> expected_settings_text(const setting& s) {
     std::string text = "K:" + integer_string(static_cast<std::int32_t>(*k)) + " G:";
     const std::array<std::pair<std::size_t, const char*>, 4> reals = {{{1, ""}, {3, " M:"}, {4, " CI:"}, {5, " T:"}}};
     for (const auto& [p, label] : reals) {
-        const long double x = parse_real(s[p]).value_or(0.0L);
+        const WORKING x = parse_real(s[p]).value_or(WORKING(0));
         // Beyond the stored format gademo stops with a runtime error before any record.
         if (!((x < 0 ? -x : x) < 0x1.fffffp126L)) return std::nullopt;
         text += label;

@@ -232,20 +232,20 @@ namespace {
 
 // The number gademo reads from a value, so that "10" and "010" count as one value; a
 // text that is no number stands for itself (it is warned about).
-std::optional<long double> value_to_gademo(std::size_t p, const std::string& v) {
+std::optional<WORKING> value_to_gademo(std::size_t p, const std::string& v) {
     if (!is_real_parameter(p)) {
         const std::optional<long long> n = gademo_integer(v);
         if (!n) return std::nullopt;
-        return static_cast<long double>(*n);
+        return WORKING(*n);
     }
     return parse_real(v);
 }
 
 void refuse_repeated_values(std::size_t p, const std::vector<std::string>& values) {
-    std::map<long double, const std::string*> numbers;
+    std::map<WORKING, const std::string*> numbers;
     std::map<std::string, const std::string*> texts;
     for (const std::string& v : values) {
-        const std::optional<long double> x = value_to_gademo(p, v);
+        const std::optional<WORKING> x = value_to_gademo(p, v);
         const std::string* first = x ? numbers.emplace(*x, &v).first->second : texts.emplace(v, &v).first->second;
         if (first == &v) continue;
         const std::string name(1, kParameterNames[p]);
@@ -286,7 +286,7 @@ grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool con
             check_value(p, v);
             const char name = kParameterNames[p];
             if (!is_real_parameter(p) || !warned.insert(std::string(1, name) + v).second) continue;
-            const std::optional<long double> x = parse_real(v);
+            const std::optional<WORKING> x = parse_real(v);
             if (!x)
                 g.warnings.push_back(std::string(1, name) + " value " + quoted(v) +
                                      " is not a number to gademo, which reads it as 0");
