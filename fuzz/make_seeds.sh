@@ -4,7 +4,7 @@
 set -eu
 out=$1
 mkdir -p "$out/number_syntax_fuzz" "$out/argument_split_fuzz" "$out/answer_reader_fuzz" "$out/number_text_fuzz" \
-         "$out/record_parser_fuzz" "$out/plot_log_fuzz"
+         "$out/record_parser_fuzz" "$out/plot_log_fuzz" "$out/trajectories_fuzz"
 
 n=0
 seed() {  # seed TARGET PRINTF-FORMAT [ARGS...]
@@ -78,3 +78,5 @@ results 'Achieved goal in generation     35' 'K:007 G:  3.14159000 E:100 M:0.900
 seed plot_log_fuzz '\001Maximum # of generations =  256.000\r\nWithin 29.91501%% of goal condition in generation 1\r\nWithin  1.68735%% of goal condition in generation 2\r\nK:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  85.333\r\nAchieved goal in generation      3\r\n'
 seed plot_log_fuzz '\011Within -40.00000%% of goal condition in generation -9223372036854775808\nWithin Inf%% of goal condition in generation 9223372036854775807\nWithin 1.00000000000000000E+0036%% of goal condition in generation 2\n'
 seed plot_log_fuzz '\077Maximum # of generations = 2\nWithin 0.00000%% of goal condition in generation 1\nMaximum # of generations = 2\nWithin 0.00000%% of goal condition in generation 1\n'
+seed trajectories_fuzz '\007# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n1\tK:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:80.00000 3:30.00000\n2\tK:10 G: -3.14159000 E:10 M:0.900 CI:0.500 T:0.950\tmissed\t256\t1:-150.00000 2:NaN 9:Inf\n'
+seed trajectories_fuzz '\001Maximum # of generations =    5.120\r\nWithin 40.00000%% of goal condition in generation 1\r\nWithin 20.00000%% of goal condition in generation 3\r\nK:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950 FOM:   0.853\r\nNo better than ave. random search                5\r\n'

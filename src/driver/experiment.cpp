@@ -9,6 +9,7 @@
 #include "driver/params.hpp"
 #include "driver/results_file.hpp"
 #include "driver/seeds.hpp"
+#include "driver/trajectory.hpp"
 #include "engine/breeding.hpp"
 #include "engine/selection.hpp"
 #include "numeric/number_text.hpp"
@@ -97,6 +98,7 @@ void print_progress_line(const EXPERIMENT_STATE& s) {
     static std::string line;  // kept, so that a line costs no allocation once it has grown
     line.assign("Within ");
     append_real(line, static_cast<WORKING>(s.HOW_CLOSE) / static_cast<WORKING>(s.GOAL) * 100.0L, 8, 5);
+    if (trajectories_kept()) note_progress(s.GENERATION_NUMBER, std::string_view(line).substr(7));
     line += "% of goal condition in generation ";
     append_integer(line, s.GENERATION_NUMBER);
     console::write_line(line);

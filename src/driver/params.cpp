@@ -1,4 +1,5 @@
 #include "driver/params.hpp"
+#include "driver/trajectory.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -266,7 +267,9 @@ constexpr char kHelpText[] =
     "\n"
     "Each experiment seeds its random source from the time of day, or, when the\n"
     "environment variable GADEMO_SEEDS holds a list of seeds (whole numbers\n"
-    "0..4294967295, one per experiment), from its seed in the list.\n"
+    "0..4294967295, one per experiment), from its seed in the list. When\n"
+    "GADEMO_TRAJECTORIES names a file, each experiment's trajectory (the generations\n"
+    "where its best distance improved) is appended to it.\n"
     "\n"
     "Example (three experiments toward 3.14159):\n"
     "  gademo 100 3.14159 100 0.9 0.5 0.95 3\n";
@@ -314,6 +317,7 @@ int run_program(int argc, const char* const* argv) {
     if (const std::optional<int> status = answered_help_or_version(argc, argv)) return *status;
     console::start();
     if (const std::optional<std::string> problem = seeds_from_environment()) return usage_error(*problem);
+    if (const std::optional<std::string> problem = start_trajectories()) return usage_error(*problem);
     const std::vector<std::string> arguments = split_command_line(argc, argv);
     if (!arguments.empty()) {
         if (const std::optional<std::string> problem = PARAMS_FROM_ARGUMENTS(arguments)) return usage_error(*problem);

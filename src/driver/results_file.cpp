@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 #include "driver/experiment.hpp"
+#include "driver/trajectory.hpp"
 #include "numeric/number_text.hpp"
 #include "numeric/runtime_error.hpp"
 #include "records/lock.hpp"
@@ -132,6 +133,10 @@ int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_
         return code;
     }
     s.FOM = static_cast<WORKING>(s.MAX_GENERATIONS) / static_cast<WORKING>(s.GENERATION_NUMBER);
+    if (const int code = append_trajectory(s, start / static_cast<long long>(2 * RECORD_SIZE) + 1); code != 0) {
+        layer.close(fd);
+        return code;
+    }
     parameters = make_record(parameter_text(s));
     outcome = make_record(outcome_text(s));
     RECORD_PAIR_ pair;
@@ -145,6 +150,7 @@ int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_
     } while (written < 0 && errno == EINTR);
     if (written != static_cast<long>(pair.size())) {
         const int code = written < 0 ? fail_code(101) : 101;
+        withdraw_trajectory();
         layer.truncate(fd, start);
         layer.close(fd);
         return code;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
@@ -19,6 +20,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "garesult/anytime_command.hpp"
 #include "garesult/charts.hpp"
 #include "garesult/compare.hpp"
 #include "garesult/html_report.hpp"
@@ -39,6 +41,8 @@ struct options {
     bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
     std::string response, plot_log, png, svg, report;
     std::string unit = "evaluations";
+    bool targets = false, budget = false, ert = false;
+    std::string targets_list, budget_list, trajectories_from, output_file;
 };
 
 void say(const std::string& path, const std::string& message) {
@@ -166,6 +170,10 @@ void write_report(const options& o, garesult::report_input& input, const garesul
                                                           : garesult::standing::tied;
         for (const garesult::setting_summary& x : s) input.standings.push_back(standing[&x]);
     }
+    const garesult::cost_unit unit = *garesult::unit_named(o.unit);
+    if (std::string views = garesult::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
+        !views.empty())
+        input.sections.push_back(std::move(views));
     if (capture != nullptr) {
         input.warnings = capture->lines();
         input.warning_count = capture->count();
@@ -302,8 +310,8 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Reads the results files of gademo (garesult.dat found ignoring case in the current directory, or the files "
         "and directories given, searched recursively) and prints one line per experiment, a summary per setting, "
-        "charts of the settings or an HTML report; or plots the convergence of the experiments in a captured "
-        "console log.",
+        "charts of the settings or an HTML report; or the anytime views of trajectories files (trajectories.tsv "
+        "found recursively, or the files given); or plots the convergence of the experiments in a captured console log.",
         "garesult"};
     app.footer(
         "Malformed records are reported on standard error with their byte offsets; reading goes on.\n"
@@ -342,6 +350,7 @@ int main(int argc, char** argv) {
     CLI::Option* png = app.add_option("--png", o.png, "Draw the chart as a PNG FILE through gnuplot")->type_name("FILE");
     CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
     png->excludes(svg);
+    for (CLI::Option* image : {png, svg}) image->excludes(csv)->excludes(json);
     ecdf->excludes(response);
     for (CLI::Option* other : {csv, json, summary, check, ecdf, response, report, unit, compare, wide})
         plot_log->excludes(other);
@@ -352,18 +361,39 @@ int main(int argc, char** argv) {
         ecdf->excludes(other);
         response->excludes(other);
     }
+    CLI::Option* targets = app.add_flag("--targets", o.targets,
+                                        "Fixed-target view of the trajectories: the fraction of (run, target) pairs "
+                                        "reached by each budget (--targets=LIST: the targets, per cent of the goal)");
+    CLI::Option* ert = app.add_flag("--ert", o.ert, "With --targets: the ert per target instead");
+    CLI::Option* budget = app.add_flag("--budget", o.budget,
+                                       "Fixed-budget view: the median best distance so far by each budget "
+                                       "(--budget=LIST: a table at those budgets)");
+    CLI::Option* from = app.add_option("--trajectories-from", o.trajectories_from,
+                                       "Make a trajectories file from a console log ('-': standard input)")
+                            ->type_name("LOG");
+    CLI::Option* output_file =
+        app.add_option("-o,--output", o.output_file, "With --trajectories-from: the file to write (default: standard output)")
+            ->type_name("FILE");
+    ert->needs(targets);
+    output_file->needs(from);
+    for (CLI::Option* view : {targets, budget, from})
+        for (CLI::Option* other : {summary, check, ecdf, response, report, plot_log}) view->excludes(other);
+    for (CLI::Option* other : {targets, budget, csv, json, unit, png, svg}) from->excludes(other);
     app.set_version_flag("--version", "garesult " GADEMO_VERSION);
 
     int status = 0;
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> words(argv + 1, argv + argc);
+        words = garesult::take_anytime_lists(words, o.targets_list, o.budget_list);
+        std::reverse(words.begin(), words.end());
+        app.parse(words);
         if (!o.png.empty() || !o.svg.empty()) {
-            if (o.plot_log.empty() && !o.ecdf && o.response.empty()) {
-                std::cerr << "garesult: --png and --svg need --plot, --ecdf or --response\n";
+            if (o.plot_log.empty() && !o.ecdf && o.response.empty() && !o.targets && !o.budget) {
+                std::cerr << "garesult: --png and --svg need --plot, --ecdf, --response, --targets or --budget\n";
                 return kTrouble;
             }
         }
-        for (const std::string* target : {&o.png, &o.svg, &o.report})
+        for (const std::string* target : {&o.png, &o.svg, &o.report, &o.output_file})
             if (!target->empty() && names_a_results_file(*target)) {
                 std::cerr << "garesult: " << garesult::visible_text(*target)
                           << " is named like a results file; not written\n";
@@ -373,8 +403,39 @@ int main(int argc, char** argv) {
             std::cerr << "garesult: --plot takes a log, not a results file\n";
             return kTrouble;
         }
+        garesult::anytime_request anytime;
+        if (o.targets || o.budget) {
+            anytime.options.targets = garesult::positive_list(o.targets_list);
+            anytime.options.budgets = garesult::positive_list(o.budget_list);
+            for (const auto& [list, name] : {std::pair{&o.targets_list, "--targets"}, {&o.budget_list, "--budget"}})
+                if (!list->empty() && garesult::positive_list(*list).empty()) {
+                    std::cerr << "garesult: " << name << ": \"" << garesult::visible_text(*list)
+                              << "\" is not a list of numbers above 0 separated by commas\n";
+                    return kTrouble;
+                }
+            anytime.inputs = o.inputs;
+            anytime.targets = o.targets;
+            anytime.budget = o.budget;
+            anytime.ert = o.ert;
+            anytime.options.unit = *garesult::unit_named(o.unit);
+            anytime.output = o.csv ? garesult::format::csv : o.json ? garesult::format::json : garesult::format::table;
+            anytime.image = image_path(o);
+            anytime.kind = image_kind_of(o);
+        } else if (!o.targets_list.empty() || !o.budget_list.empty()) {
+            std::cerr << "garesult: a list needs --targets or --budget\n";
+            return kTrouble;
+        }
+        if (!o.trajectories_from.empty() && !o.inputs.empty()) {
+            std::cerr << "garesult: --trajectories-from takes a log, not a results file\n";
+            return kTrouble;
+        }
         try {
-            status = o.plot_log.empty() ? read_results(o, out, output) : plot(o, out);
+            if (!o.trajectories_from.empty())
+                status = garesult::trajectories_from_log(o.trajectories_from, o.output_file, out);
+            else if (o.targets || o.budget)
+                status = garesult::run_anytime(anytime, out);
+            else
+                status = o.plot_log.empty() ? read_results(o, out, output) : plot(o, out);
         } catch (const std::exception& e) {
             std::cerr << "garesult: " << e.what() << '\n';
             status = kTrouble;

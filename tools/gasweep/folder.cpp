@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "garesult/experiments.hpp"
+#include "gasweep/trajectory_cut.hpp"
 #include "garesult/results_reader.hpp"
 #include "numeric/number_syntax.hpp"
 #include "numeric/number_text.hpp"
@@ -340,9 +341,11 @@ void keep_experiments(const std::filesystem::path& folder, std::string_view kept
         empty_folder(folder);
         if (kept.empty()) return;
     }
+    const std::string trajectories = kept_trajectories(folder, static_cast<int>(kept.size() / (2 * RECORD_SIZE)));
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path().filename() != kConsoleLog) fs::remove_all(entry.path());
     write_new_file(folder / RESULTS_CREATED_NAME, kept);
+    if (!trajectories.empty()) write_new_file(folder / kTrajectoriesFile, trajectories);
 }
 
 folder_lock::folder_lock(const std::filesystem::path& folder) {

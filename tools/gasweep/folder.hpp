@@ -16,6 +16,7 @@ inline constexpr const char* kSettingsFile = "settings.tsv";
 inline constexpr const char* kJobsFolder = "jobs";
 inline constexpr const char* kJobLog = "joblog";
 inline constexpr const char* kConsoleLog = "console.log";
+inline constexpr const char* kTrajectoriesFile = "trajectories.tsv";  // with --trajectories
 inline constexpr const char* kSlurmScript = "sweep.sbatch";
 
 // The folder name of job number `job` (from 1) of a sweep of `jobs`: four digits, more
@@ -61,7 +62,8 @@ inline bool is_done(const job_results& r, int experiments) { return r.clean && r
 std::optional<std::string> expected_settings_text(const setting& s);
 
 // Makes the folder of a job that starts again hold only the experiments it keeps (its
-// results file holding `kept`; console.log stays), creating it when missing and
+// results file holding `kept`; console.log stays, trajectories.tsv is cut to those
+// experiments), creating it when missing and
 // replacing anything that is not a real folder.
 void keep_experiments(const std::filesystem::path& folder, std::string_view kept);
 

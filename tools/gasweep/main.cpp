@@ -42,6 +42,7 @@ struct options {
     std::optional<std::string> seed;
     std::optional<unsigned long long> runs;
     bool resume = false, slurm = false, dry_run = false, keep_logs = false, yes = false, collect = false;
+    bool trajectories = false;
     bool local = false;  // --local: resume a Slurm sweep on this machine
 };
 
@@ -154,6 +155,15 @@ std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>
     return jobs;
 }
 
+// Trajectories are kept with --trajectories, and in a sweep resumed when any of its jobs
+// kept them (gademo makes the file as it starts).
+bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs) {
+    if (o.trajectories) return true;
+    for (unsigned long long j = 1; holds_sweep && j <= jobs; ++j)
+        if (fs::exists(job_folder(o, j, jobs) / kTrajectoriesFile)) return true;
+    return false;
+}
+
 std::vector<unsigned long long> numbers_of(const std::vector<job_to_run>& jobs) {
     std::vector<unsigned long long> numbers;
     for (const job_to_run& j : jobs) numbers.push_back(j.job);
@@ -213,11 +223,12 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
 }
 
 void print_dry_run(const options& o, const std::vector<setting>& settings, const std::vector<job_to_run>& jobs,
-                   const std::optional<sweep_record>& record) {
+                   const std::optional<sweep_record>& record, bool trajectories) {
     const std::vector<std::uint64_t> first = first_experiments(settings);
     for (const job_to_run& j : jobs) {
         std::cout << kJobsFolder << '/' << job_name(j.job, settings.size()) << ": ";
         if (record) std::cout << "GADEMO_SEEDS=" << seed_list(record, first, j.job, j.kept) << ' ';
+        if (trajectories) std::cout << "GADEMO_TRAJECTORIES=" << kTrajectoriesFile << ' ';
         std::cout << "gademo";
         setting s = settings[j.job - 1];
         s[kExperimentsIndex] = std::to_string(experiments_of(s) - j.kept);
@@ -414,8 +425,9 @@ int run(const options& o) {
     check_value_lengths(settings);
     if (o.dry_run) {
         const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-        if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs);
-        else print_dry_run(o, settings, jobs, record);
+        const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+        if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
+        else print_dry_run(o, settings, jobs, record, trajectories);
         return 0;
     }
     run_request request;
@@ -436,6 +448,7 @@ int run(const options& o) {
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr);
     std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
+    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
     if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
     try {
         prepare_folder(o, settings, jobs, holds_sweep, made_folder, record);
@@ -453,7 +466,7 @@ int run(const options& o) {
             std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
             return finish(o, settings, {}, nullptr);
         }
-        replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs));
+        replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories));
         std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
                   << shell_path(script.string()) << '\n';
         std::cerr << "gasweep: wrote " << shown(script) << " (" << jobs.size()
@@ -468,6 +481,7 @@ int run(const options& o) {
     request.slots = o.jobs;
     if (o.sshloginfile) request.sshloginfile = fs::path(*o.sshloginfile);
     request.keep_logs = o.keep_logs;
+    request.trajectories = trajectories;
     const std::vector<std::uint64_t> first = first_experiments(settings);
     std::vector<progress_job> shown_jobs;
     std::uint64_t to_run = 0;
@@ -531,6 +545,9 @@ int main(int argc, char** argv) {
     CLI::Option* slurm = app.add_flag("--slurm", o.slurm, "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it");
     CLI::Option* dry = app.add_flag("--dry-run", o.dry_run, "Print the jobs that would run (with --slurm the script), and stop");
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");
+    app.add_flag("--trajectories", o.trajectories,
+                 "Keep each experiment's trajectory (the generations where its best distance improved) in "
+                 "jobs/NNNN/trajectories.tsv");
     app.add_flag("--yes", o.yes, "Run a sweep of more than 1000 jobs");
     CLI::Option* collect = app.add_flag(
         "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");

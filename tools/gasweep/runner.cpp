@@ -301,7 +301,7 @@ bool is_gnu_parallel(const std::filesystem::path& parallel) {
     return version_line(parallel).rfind("GNU parallel", 0) == 0;
 }
 
-std::string job_command(bool distributed, bool keep_logs, bool seeded) {
+std::string job_command(bool distributed, bool keep_logs, bool seeded, bool trajectories) {
     const std::string arguments = " {2} {3} {4} {5} {6} {7} {8}";
     // A resumed job adds to the log of its earlier experiments.
     const std::string output = keep_logs ? std::string(" >>") + kConsoleLog + " 2>&1" : " >/dev/null";
@@ -309,12 +309,14 @@ std::string job_command(bool distributed, bool keep_logs, bool seeded) {
     // machines); they are digits and commas, quoted by parallel all the same.
     const std::string seeds = seeded ? "GADEMO_SEEDS={9} " : "";
     const std::string here = seeds + "exec \"$GASWEEP_GADEMO\"" + arguments + output;
-    if (!distributed) return "cd jobs/{1} && " + here;
+    // Set in the command, so that it reaches the jobs on other machines too.
+    const std::string keep = trajectories ? std::string("GADEMO_TRAJECTORIES=") + kTrajectoriesFile + "; export GADEMO_TRAJECTORIES; " : "";
+    if (!distributed) return keep + "cd jobs/{1} && " + here;
     // On other machines the job runs in a folder of its own under parallel's working
     // folder, which --return copies back and --cleanup removes. A job on this machine
     // (':') runs in its folder here, and removes the empty working folder that parallel
     // made for it, as exec leaves parallel no chance to.
-    return "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && rmdir -- \"$OLDPWD\" && " + here +
+    return keep + "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && rmdir -- \"$OLDPWD\" && " + here +
            "; else mkdir -p jobs/{1} && cd jobs/{1} && " + seeds + "exec gademo" + arguments + output + "; fi";
 }
 
@@ -327,9 +329,10 @@ std::vector<std::string> parallel_arguments(const run_request& r) {
         a.insert(a.end(), {"--sshloginfile", std::filesystem::absolute(*r.sshloginfile).string(), "--workdir", "...",
                            "--return", std::string("jobs/{1}/") + RESULTS_CREATED_NAME, "--cleanup"});
         if (r.keep_logs) a.insert(a.end(), {"--return", std::string("jobs/{1}/") + kConsoleLog});
+        if (r.trajectories) a.insert(a.end(), {"--return", std::string("jobs/{1}/") + kTrajectoriesFile});
     }
     const bool seeded = std::any_of(r.seeds.begin(), r.seeds.end(), [](const std::string& s) { return !s.empty(); });
-    a.push_back(job_command(distributed, r.keep_logs, seeded));
+    a.push_back(job_command(distributed, r.keep_logs, seeded, r.trajectories));
     return a;
 }
 

@@ -42,6 +42,7 @@ struct run_request {
     std::vector<int> remaining;
     std::vector<std::string> seeds;
     bool keep_logs = false;
+    bool trajectories = false;               // GADEMO_TRAJECTORIES for every job
     std::function<void()> on_tick;           // about once a second while the jobs run
     std::filesystem::path parallel;
     std::filesystem::path gademo;            // for the jobs on this machine
@@ -62,7 +63,7 @@ struct run_outcome {
 
 // The command line that parallel runs for each job, its values filled in by parallel,
 // which quotes them for the shell.
-std::string job_command(bool distributed, bool keep_logs, bool seeded = false);
+std::string job_command(bool distributed, bool keep_logs, bool seeded = false, bool trajectories = false);
 // parallel's arguments (after the program name).
 std::vector<std::string> parallel_arguments(const run_request& r);
 

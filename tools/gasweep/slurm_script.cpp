@@ -22,7 +22,7 @@ std::string array_indices(const std::vector<unsigned long long>& jobs, std::opti
 }
 
 std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned long long jobs,
-                         std::optional<int> at_once, bool keep_logs) {
+                         std::optional<int> at_once, bool keep_logs, bool trajectories) {
     const std::string width = std::to_string(job_name(jobs, jobs).size());
     const std::string output = keep_logs ? std::string(">") + kConsoleLog + " 2>&1" : "/dev/null";
     return "#!/bin/bash\n"
@@ -69,7 +69,15 @@ std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned
            "if [ -f " + kSeedsFile + " ]; then\n"
            "    GADEMO_SEEDS=$(tail -n +$(( have + 2 )) " + kSeedsFile + " | cut -f 2 | paste -s -d , -)\n"
            "    export GADEMO_SEEDS\n"
-           "fi\n"
+           "fi\n" +
+           (trajectories ? std::string("# Its trajectories are cut to the experiments kept (a line cut short goes too).\n"
+                                       "if [ -f ") + kTrajectoriesFile + " ]; then\n"
+                           "    head -n $(( have + 2 )) " + kTrajectoriesFile + " > " + kTrajectoriesFile + ".cut || exit 2\n"
+                           "    [ -z \"$(tail -c 1 " + kTrajectoriesFile + ".cut)\" ] || sed -i '$d' " + kTrajectoriesFile + ".cut\n"
+                           "    mv -f " + kTrajectoriesFile + ".cut " + kTrajectoriesFile + " || exit 2\n"
+                           "fi\n"
+                           "export GADEMO_TRAJECTORIES=" + kTrajectoriesFile + "\n"
+                         : std::string()) +
            "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" $(( I - have )) >" +
            output + "\n";
 }

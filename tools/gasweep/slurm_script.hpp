@@ -13,6 +13,6 @@ std::string array_indices(const std::vector<unsigned long long>& jobs, std::opti
 
 // The script for a sweep of `jobs` jobs; it runs from the sweep folder (sbatch --chdir).
 std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned long long jobs,
-                         std::optional<int> at_once, bool keep_logs);
+                         std::optional<int> at_once, bool keep_logs, bool trajectories = false);
 
 }  // namespace gasweep

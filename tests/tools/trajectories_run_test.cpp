@@ -1,0 +1,134 @@
+// gademo's trajectories as a user gets them: GADEMO_TRAJECTORIES checked at start-up, the
+// file matching the console log, and never more than one trajectory ahead of the whole
+// pairs when a write fails or the run is killed.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.hpp"
+
+namespace {
+
+constexpr std::size_t kPair = 2 * 81;
+
+std::size_t lines_of(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Trajectory lines in a file (after its two header lines).
+std::size_t trajectories_in(const std::filesystem::path& file) {
+    const std::size_t n = lines_of(read_file(file));
+    return n >= 2 ? n - 2 : 0;
+}
+
+child_options gademo_in(const scratch_directory& dir, std::vector<std::string> arguments, std::string trajectories) {
+    child_options o = program_in(dir.path(), std::move(arguments));
+    o.environment.push_back("GADEMO_TRAJECTORIES=" + trajectories);
+    return o;
+}
+
+TEST(GademoTrajectories, RefusesUnusableFilesAtStartUp) {
+    scratch_directory dir;
+    write_file(dir.path() / "notes.txt", "some notes\n");
+    std::filesystem::create_directory(dir.path() / "folder");
+    struct refusal {
+        std::string value;
+        const char* says;
+    } cases[] = {
+        {"", "GADEMO_TRAJECTORIES is empty"},
+        {"Garesult.Dat", "is the name of a results file"},
+        {"notes.txt", "holds something other than trajectories"},
+        {"folder", "cannot open"},
+        {"missing/t.tsv", "cannot open"},
+    };
+    for (const refusal& c : cases) {
+        const child_result r = run_child(gademo_in(dir, {"10", "3.14159", "10", "0.9", "0.5", "0.95", "1"}, c.value));
+        EXPECT_EQ(r.exit_code(), 2) << c.value;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.value;
+    }
+    EXPECT_EQ(read_file(dir.path() / "notes.txt"), "some notes\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "GARESULT.DAT"));
+}
+
+TEST(GademoTrajectories, FileMatchesWhatTheConsoleLogGives) {
+    scratch_directory dir;
+    child_options o = gademo_in(dir, {"20", "3.14159", "50", "0.9", "0.5", "0.95", "4"}, "t.tsv");
+    o.frozen_time = "10:11:12.34";
+    const child_result run = run_child(o);
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    // Without the variable nothing but the results file is made.
+    scratch_directory plain;
+    ASSERT_EQ(run_child(program_in(plain.path(), {"20", "3.14159", "50", "0.9", "0.5", "0.95", "1"})).exit_code(), 0);
+    EXPECT_EQ(plain.entries(), std::vector<std::string>{"GARESULT.DAT"});
+
+    write_file(dir.path() / "run.log", run.out);
+    const child_result made =
+        run_child(program_in(dir.path(), {"--trajectories-from", "run.log", "-o", "from-log.tsv"}, GARESULT_BINARY));
+    ASSERT_EQ(made.exit_code(), 0) << made.err;
+    const std::string written = read_file(dir.path() / "t.tsv");
+    EXPECT_EQ(read_file(dir.path() / "from-log.tsv"), written);
+    EXPECT_EQ(trajectories_in(dir.path() / "t.tsv"), 4u);
+    EXPECT_EQ(written.rfind("# gademo trajectories 1\n", 0), 0u);
+
+    // A second run appends below the first, numbered after the pairs already there.
+    ASSERT_EQ(run_child(o).exit_code(), 0);
+    const std::string both = read_file(dir.path() / "t.tsv");
+    EXPECT_EQ(both.substr(0, written.size()), written);
+    EXPECT_NE(both.find("\n5\tK:20 "), std::string::npos);
+    EXPECT_EQ(lines_of(both), 2u + 8u);
+}
+
+TEST(GademoTrajectories, FailedWriteLeavesTrajectoriesAndPairsAlike) {
+    // A file size limit of 1 KiB, met first by the trajectories file (long lines, E=400)
+    // or by the results file (short lines, E=20): either way both hold the same
+    // experiments, the trajectory of a pair that could not be written being taken back.
+    // The console goes to /dev/null, which has no size; seeds make the runs the same.
+    std::string seeds;
+    for (int n = 1; n <= 30; ++n) seeds += std::to_string(n * 7919) + ",";
+    for (const char* error_level : {"400", "20"}) {
+        scratch_directory dir;
+        child_options o = gademo_in(dir, {"100", "3.14159", error_level, "0.9", "0.5", "0.95", "30"}, "t.tsv");
+        o.environment.push_back("GADEMO_SEEDS=" + seeds.substr(0, seeds.size() - 1));
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        o.stdout_fd = null;
+        o.before_exec = [] {
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const child_result r = run_child(o);
+        ::close(null);
+        EXPECT_TRUE(r.exit_code() == 27 || r.exit_code() == 101) << r.exit_code();  // EFBIG, or a short write
+        const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
+        EXPECT_GT(pairs, 0u);
+        EXPECT_EQ(read_file(dir.path() / "GARESULT.DAT").size() % kPair, 0u);
+        EXPECT_EQ(read_file(dir.path() / "t.tsv").back(), '\n');
+        EXPECT_EQ(trajectories_in(dir.path() / "t.tsv"), pairs) << "E=" << error_level;
+    }
+}
+
+TEST(GademoTrajectories, KilledRunIsAtMostOneTrajectoryAhead) {
+    std::mt19937 random(20261220);
+    for (int round = 0; round < 6; ++round) {
+        scratch_directory dir;
+        child_options o = gademo_in(dir, {"10", "3.14159", "40", "0.9", "0.5", "0.95", "100"}, "t.tsv");
+        std::string seeds = "1";
+        for (int n = 2; n <= 100; ++n) seeds += "," + std::to_string(n);
+        o.environment.push_back("GADEMO_SEEDS=" + seeds);
+        child_process child(o);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+        child.send(SIGKILL);
+        child.wait();
+        const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
+        const std::size_t kept = trajectories_in(dir.path() / "t.tsv");
+        EXPECT_GE(kept, pairs);
+        EXPECT_LE(kept, pairs + 1);
+    }
+}
+
+}  // namespace
