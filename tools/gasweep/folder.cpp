@@ -99,42 +99,14 @@ std::vector<setting> parse_settings(std::string_view text) {
     return settings;
 }
 
-void replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    // Created new, never through a link planted at its name; one left by a killed
-    // gasweep (the caller holds the folder's lock, so no other writes it) is removed.
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(temporary.c_str(), flags, 0644);
-    if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) fd = ::open(temporary.c_str(), flags, 0644);
-    if (fd < 0) fail("cannot create", temporary);
-    try {
-        write_all(fd, bytes, temporary);
-        if (::fsync(fd) != 0) fail("cannot write", temporary);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        fail("cannot write", temporary);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        fail("cannot replace", path);
-    }
-}
+namespace {
 
-void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) fail("cannot create", path);
+// Writes the bytes to the file just created as fd and closes it, synced first when
+// asked; on any failure the file is removed, so no half-written file stays behind.
+void fill_new_file(int fd, std::string_view bytes, const std::filesystem::path& path, bool sync) {
     try {
         write_all(fd, bytes, path);
+        if (sync && ::fsync(fd) != 0) fail("cannot write", path);
     } catch (...) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -146,6 +118,32 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
         errno = error;
         fail("cannot write", path);
     }
+}
+
+}  // namespace
+
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    // Created new, never through a link planted at its name; one left by a killed
+    // gasweep (the caller holds the folder's lock, so no other writes it) is removed.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporary.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) fd = ::open(temporary.c_str(), flags, 0644);
+    if (fd < 0) fail("cannot create", temporary);
+    fill_new_file(fd, bytes, temporary, true);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        fail("cannot replace", path);
+    }
+}
+
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot create", path);
+    fill_new_file(fd, bytes, path, false);
 }
 
 namespace {
