@@ -9,6 +9,7 @@
 
 #include "fuzz/output_check.hpp"
 #include "garesult/report.hpp"
+#include "garesult/seeds.hpp"
 #include "garesult/results_reader.hpp"
 #include "garesult/summary.hpp"
 
@@ -23,9 +24,12 @@ struct collector : garesult::record_handler {
     std::string trace;  // offsets and messages, to compare the two readings
     void on_experiment(const garesult::experiment& e) override {
         trace += "e" + std::to_string(e.offset) + ";";
-        csv_writer.add(e, "fuzz/garesult.dat");
-        json_writer.add(e, "fuzz/\x1B\xFF.dat");
-        table_writer.add(e, "t");
+        // A job name of hostile bytes and the seed at its end of the range, besides an
+        // unknown place, so that the sweep fields are escaped and written in every form.
+        const garesult::sweep_place place{"\x1B\"\xFF", static_cast<std::uint64_t>(e.offset / 162 + 1), 4294967295u};
+        csv_writer.add(e, "fuzz/garesult.dat", place);
+        json_writer.add(e, "fuzz/\x1B\xFF.dat", place);
+        table_writer.add(e, "t", garesult::sweep_place{});
         summaries.add(e, 0);
     }
     void on_problem(const garesult::problem& p) override {
