@@ -322,7 +322,10 @@ std::string job_command(bool distributed, bool keep_logs, bool seeded, bool traj
 
 std::vector<std::string> parallel_arguments(const run_request& r) {
     // Every experiment has its own seed, so the jobs start without a pause between them.
-    std::vector<std::string> a = {"--colsep", "\\t", "--joblog", kJobLog};
+    // A job's output goes to its log or nowhere by its own redirection, so parallel has
+    // nothing to group: ungrouped, it keeps no spool file per job and starts the next
+    // one sooner (about 2 ms a job).
+    std::vector<std::string> a = {"--ungroup", "--colsep", "\\t", "--joblog", kJobLog};
     if (r.slots) a.insert(a.end(), {"--jobs", std::to_string(*r.slots)});
     const bool distributed = r.sshloginfile.has_value();
     if (distributed) {
