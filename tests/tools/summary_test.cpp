@@ -147,7 +147,7 @@ TEST(StudentT, MatchesScipy) {
 TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth) {
     struct row {
         const char* what;
-        std::map<double, std::uint64_t> successes, misses;
+        garesult::figure_counts successes, misses;
         double low, high;
     };
     const double inf = std::numeric_limits<double>::infinity();

@@ -10,6 +10,7 @@
 // interval from the two ert intervals (method of variance estimates recovery on the log
 // scale).
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>

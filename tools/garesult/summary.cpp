@@ -94,7 +94,7 @@ double student_expansion(double z, double nu) {
 // alike (or one), the t interval has no width, and the bound on the share of runs unlike
 // them takes its place: with k alike, at most 1 - 0.025^(1/k) of the runs differ
 // (Clopper-Pearson at 97.5 %), and those can lie anywhere in the range.
-interval success_mean_interval(const std::map<double, std::uint64_t>& successes, std::uint64_t k, double mean,
+interval success_mean_interval(const figure_counts& successes, std::uint64_t k, double mean,
                                double least, double most) {
     if (successes.size() == 1) {
         const double unlike = 1.0 - std::pow(0.025, 1.0 / static_cast<double>(k));
@@ -111,7 +111,7 @@ interval success_mean_interval(const std::map<double, std::uint64_t>& successes,
 }
 
 // The i-th smallest run (from 0) of a histogram.
-double order_statistic(const std::map<double, std::uint64_t>& counts, std::uint64_t i) {
+double order_statistic(const figure_counts& counts, std::uint64_t i) {
     std::uint64_t seen = 0;
     for (const auto& [value, count] : counts) {
         seen += count;
@@ -121,7 +121,7 @@ double order_statistic(const std::map<double, std::uint64_t>& counts, std::uint6
 }
 
 // The type 7 quantile of the runs in a histogram.
-double histogram_quantile(const std::map<double, std::uint64_t>& counts, std::uint64_t total, double p) {
+double histogram_quantile(const figure_counts& counts, std::uint64_t total, double p) {
     const double h = static_cast<double>(total - 1) * p;
     const auto lower = static_cast<std::uint64_t>(std::floor(h));
     const double fraction = h - static_cast<double>(lower);
@@ -252,9 +252,12 @@ std::size_t figure_counter::slot_of(double figure) {
     return i;
 }
 
-void figure_counter::move_into(std::map<double, std::uint64_t>& sorted) {
-    for (const auto& [value, count] : slots_)
-        if (count != 0) sorted[value] += count;
+void figure_counter::move_into(figure_counts& sorted) {
+    sorted.clear();
+    sorted.reserve(used_);
+    for (const auto& slot : slots_)
+        if (slot.second != 0) sorted.push_back(slot);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     slots_.clear();
     slots_.shrink_to_fit();
     used_ = 0;

@@ -13,7 +13,6 @@
 //   (the definition R calls type 7);
 // - mean figure of merit over the runs whose figure the record holds.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +34,15 @@ interval wilson_interval(std::uint64_t k, std::uint64_t n);
 // Type 7 quantile at p of sorted values.
 double quantile(const std::vector<double>& sorted, double p);
 
+// Runs per figure, in increasing order of the figure, each figure once: one block of
+// memory per setting (a tree would allocate a node per figure, and a sweep may hold
+// 100,000 settings).
+using figure_counts = std::vector<std::pair<double, std::uint64_t>>;
+
 // The runs of one setting as counts per generation, whatever the unit of the summary.
 struct run_counts {
-    std::map<double, std::uint64_t> successes;  // generation reached -> runs
-    std::map<double, std::uint64_t> misses;     // generation the run stopped at -> runs
+    figure_counts successes;  // generation reached -> runs
+    figure_counts misses;     // generation the run stopped at -> runs
 };
 
 // The two-sided 95 % point of Student's t with nu >= 1 degrees of freedom.
@@ -75,7 +79,8 @@ struct setting_summary {
 class figure_counter {
 public:
     void add(double figure);
-    void move_into(std::map<double, std::uint64_t>& sorted);
+    // Hands the counts over in order (into an empty `sorted`) and frees the table.
+    void move_into(figure_counts& sorted);
 
 private:
     std::size_t slot_of(double figure);
