@@ -253,13 +253,14 @@ std::size_t figure_counter::slot_of(double figure) {
 }
 
 void figure_counter::move_into(figure_counts& sorted) {
-    sorted.clear();
-    sorted.reserve(used_);
-    for (const auto& slot : slots_)
-        if (slot.second != 0) sorted.push_back(slot);
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    slots_.clear();
-    slots_.shrink_to_fit();
+    // The table itself becomes the sorted list. This runs on the finishing threads: an
+    // allocation or a free here would wait for the allocator's lock of the thread that
+    // read the runs, for every setting.
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const auto& slot) { return slot.second == 0; }),
+                 slots_.end());
+    std::sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted = std::move(slots_);
+    slots_ = {};
     used_ = 0;
 }
 

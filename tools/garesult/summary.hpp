@@ -79,7 +79,7 @@ struct setting_summary {
 class figure_counter {
 public:
     void add(double figure);
-    // Hands the counts over in order (into an empty `sorted`) and frees the table.
+    // Hands the counts over in order, into an empty `sorted`; the counter is empty after.
     void move_into(figure_counts& sorted);
 
 private:
