@@ -323,6 +323,12 @@ std::vector<setting_summary> summary_builder::finish(const std::vector<std::stri
     }
     work();
     for (std::thread& t : pool) t.join();
+    // The counts keep the tables' spare room; given back here, on the thread that
+    // allocated them, where freeing waits for no other.
+    for (tally& t : tallies_) {
+        t.summary.counts.successes.shrink_to_fit();
+        t.summary.counts.misses.shrink_to_fit();
+    }
 
     // Each setting's key worked out once, not at every comparison.
     using key = decltype(sort_key(tallies_.front().summary));
