@@ -1,6 +1,7 @@
-# The program is built in rooms: one folder of src/ and one library each, stacked in
-# layers. A room sees the headers of its own folder and of the rooms it links, and no
-# others, so an include of a room above it fails the build instead of closing a circle.
+# The program and its tools are built in rooms: one folder of src/ or tools/ and one
+# library each, stacked in layers. A room sees the headers of its own folder and of the
+# rooms it links, and no others, so an include of a room above it fails the build instead
+# of closing a circle.
 #
 # Every room's include root is a folder of its own in the build tree that holds a single
 # link, named like the room, to the room's source folder: "engine/selection.hpp" is found
@@ -8,22 +9,27 @@
 
 set(GADEMO_ROOM_ROOTS ${PROJECT_BINARY_DIR}/rooms)
 
-function(gademo_room_root room out)
+function(gademo_room_root room folder out)
   set(root ${GADEMO_ROOM_ROOTS}/${room})
   if(NOT EXISTS ${root}/${room})
     file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${room} ${root}/${room} SYMBOLIC)
+    file(CREATE_LINK ${folder} ${root}/${room} SYMBOLIC)
   endif()
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-# gademo_room(TARGET name ROOM folder [SOURCES files...] [LINKS targets...])
-# A room without sources (only headers) becomes an interface library.
+# gademo_room(TARGET name ROOM folder [IN src|tools] [SOURCES files...] [LINKS targets...])
+# The room's folder lies in src/ unless IN says tools. A room without sources (only
+# headers) becomes an interface library.
 function(gademo_room)
-  cmake_parse_arguments(R "" "TARGET;ROOM" "SOURCES;LINKS" ${ARGN})
-  gademo_room_root(${R_ROOM} root)
+  cmake_parse_arguments(R "" "TARGET;ROOM;IN" "SOURCES;LINKS" ${ARGN})
+  if(NOT R_IN)
+    set(R_IN src)
+  endif()
+  set(folder ${PROJECT_SOURCE_DIR}/${R_IN}/${R_ROOM})
+  gademo_room_root(${R_ROOM} ${folder} root)
   if(R_SOURCES)
-    list(TRANSFORM R_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/${R_ROOM}/)
+    list(TRANSFORM R_SOURCES PREPEND ${folder}/)
     add_library(${R_TARGET} STATIC ${R_SOURCES})
     target_include_directories(${R_TARGET} PUBLIC ${root})
     target_link_libraries(${R_TARGET} PUBLIC ${R_LINKS} PRIVATE gademo_warnings)

@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "fuzz/output_check.hpp"
-#include "garesult/plot.hpp"
+#include "views/convergence_chart.hpp"
 
 namespace {
 
-bool same_curves(const std::vector<garesult::convergence_curve>& a, const std::vector<garesult::convergence_curve>& b) {
+bool same_curves(const std::vector<reading::convergence_curve>& a, const std::vector<reading::convergence_curve>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].same_as != b[i].same_as || a[i].points.size() != b[i].points.size()) return false;
@@ -61,16 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::size_t piece = data[0] % 64 + 1;
     const std::string_view log(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::vector<garesult::convergence_curve> whole = garesult::extract_curves(log);
-    garesult::log_reader reader;
+    const std::vector<reading::convergence_curve> whole = reading::extract_curves(log);
+    reading::log_reader reader;
     for (std::size_t at = 0; at < log.size(); at += piece) reader.feed(log.substr(at, piece));
     FUZZ_CHECK(same_curves(whole, reader.finish()));
 
     std::ostringstream chart;
-    garesult::draw_text_chart(chart, whole, 1 + data[0] % 80, 2 + data[0] % 20);
+    views::draw_text_chart(chart, whole, 1 + data[0] % 80, 2 + data[0] % 20);
     FUZZ_CHECK(fuzz_output::clean_utf8(chart.str(), "\n"));
-    if (garesult::nothing_to_plot(whole).empty()) {
-        const std::string script = garesult::gnuplot_script(whole, garesult::image_kind::svg);
+    if (views::nothing_to_plot(whole).empty()) {
+        const std::string script = views::gnuplot_script(whole, views::image_kind::svg);
         FUZZ_CHECK(data_lines_are_numbers(script));
     }
     return 0;

@@ -9,18 +9,20 @@
 #include <string_view>
 
 #include "fuzz/output_check.hpp"
-#include "garesult/anytime.hpp"
-#include "garesult/trajectories.hpp"
+#include "analysis/anytime.hpp"
+#include "reading/trajectories.hpp"
+#include "views/anytime_charts.hpp"
+#include "views/anytime_view.hpp"
 
 namespace {
 
-struct lines : garesult::trajectory_handler {
+struct lines : reading::trajectory_handler {
     std::string text;
-    std::vector<garesult::trajectory> runs;
-    void on_trajectory(const garesult::trajectory& t) override {
+    std::vector<reading::trajectory> runs;
+    void on_trajectory(const reading::trajectory& t) override {
         runs.push_back(t);
         text += std::to_string(t.experiment) + " " + t.settings + " " + std::to_string(t.generation);
-        for (const garesult::improvement& i : t.improvements) {
+        for (const reading::improvement& i : t.improvements) {
             char item[64];
             std::snprintf(item, sizeof item, " %lld:%a", static_cast<long long>(i.generation), i.percent);
             text += item;
@@ -61,29 +63,29 @@ bool data_lines_are_numbers(const std::string& script) {
     return !block;
 }
 
-void check_views(const std::vector<garesult::trajectory>& runs, std::uint8_t choice) {
-    garesult::anytime_options options;
+void check_views(const std::vector<reading::trajectory>& runs, std::uint8_t choice) {
+    analysis::anytime_options options;
     if (choice & 1) options.targets = {100, 1, 1e-3};
     if (choice & 2) options.budgets = {0.5, 100, 1e9};
-    options.unit = choice & 4 ? garesult::cost_unit::generations : garesult::cost_unit::evaluations;
-    garesult::anytime_builder builder(options);
-    for (const garesult::trajectory& t : runs) builder.add(t);
-    const std::vector<garesult::anytime_setting> views = builder.finish();
-    using garesult::format;
+    options.unit = choice & 4 ? analysis::cost_unit::generations : analysis::cost_unit::evaluations;
+    analysis::anytime_builder builder(options);
+    for (const reading::trajectory& t : runs) builder.add(t);
+    const std::vector<analysis::anytime_setting> views = builder.finish();
+    using views::format;
     for (const format f : {format::table, format::csv, format::json}) {
         std::ostringstream a, b, c, d;
-        garesult::print_target_distribution(a, views, options.unit, f);
-        garesult::print_ert_per_target(b, views, options.unit, f);
-        garesult::print_budget_curve(c, views, options.unit, f);
-        garesult::print_budget_table(d, views, options.unit, f);
+        views::print_target_distribution(a, views, options.unit, f);
+        views::print_ert_per_target(b, views, options.unit, f);
+        views::print_budget_curve(c, views, options.unit, f);
+        views::print_budget_table(d, views, options.unit, f);
         for (const std::string& out : {a.str(), b.str(), c.str(), d.str()}) {
             FUZZ_CHECK(fuzz_output::clean_utf8(out, f == format::csv ? "\r\n" : "\n"));
             if (f == format::json) FUZZ_CHECK(fuzz_output::json_lines(out));
         }
     }
-    for (const std::string& script : {garesult::target_script(views, options.unit, garesult::image_kind::svg),
-                                      garesult::ert_script(views, options.unit, garesult::image_kind::svg),
-                                      garesult::budget_script(views, options.unit, garesult::image_kind::svg)})
+    for (const std::string& script : {views::target_script(views, options.unit, views::image_kind::svg),
+                                      views::ert_script(views, options.unit, views::image_kind::svg),
+                                      views::budget_script(views, options.unit, views::image_kind::svg)})
         FUZZ_CHECK(data_lines_are_numbers(script));
 }
 
@@ -94,15 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = data[0] % 64 + 1;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const lines whole = read<garesult::trajectory_scanner>(bytes, bytes.size() + 1);
-    FUZZ_CHECK(read<garesult::trajectory_scanner>(bytes, piece).text == whole.text);
+    const lines whole = read<reading::trajectory_scanner>(bytes, bytes.size() + 1);
+    FUZZ_CHECK(read<reading::trajectory_scanner>(bytes, piece).text == whole.text);
     check_views(whole.runs, data[0]);
 
-    const lines log = read<garesult::log_trajectories>(bytes, bytes.size() + 1);
-    FUZZ_CHECK(read<garesult::log_trajectories>(bytes, piece).text == log.text);
-    std::string file = garesult::trajectory_header();
-    for (const garesult::trajectory& t : log.runs) file += garesult::trajectory_line(t);
-    const lines again = read<garesult::trajectory_scanner>(file, file.size());
+    const lines log = read<reading::log_trajectories>(bytes, bytes.size() + 1);
+    FUZZ_CHECK(read<reading::log_trajectories>(bytes, piece).text == log.text);
+    std::string file = reading::trajectory_header();
+    for (const reading::trajectory& t : log.runs) file += reading::trajectory_line(t);
+    const lines again = read<reading::trajectory_scanner>(file, file.size());
     FUZZ_CHECK(again.runs.size() == log.runs.size());
     return 0;
 }

@@ -13,20 +13,20 @@
 
 #include <CLI/CLI.hpp>
 
-#include "garesult/seeds.hpp"
-#include "gasweep/folder.hpp"
-#include "gasweep/grid.hpp"
-#include "gasweep/progress.hpp"
-#include "gasweep/runner.hpp"
-#include "gasweep/seeds.hpp"
-#include "gasweep/slurm_script.hpp"
+#include "reading/sweep_places.hpp"
+#include "sweep/folder.hpp"
+#include "sweep/grid.hpp"
+#include "sweep/progress.hpp"
+#include "sweep/runner.hpp"
+#include "sweep/seeds.hpp"
+#include "sweep/slurm_script.hpp"
 #include "records/lookup.hpp"
 #include "records/record.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace gasweep;
+using namespace sweep;
 
 constexpr int kNotDone = 1;
 constexpr int kTrouble = 2;
@@ -258,7 +258,7 @@ void restore_seeds_of_done_jobs(const options& o, const std::vector<setting>& se
         const fs::path file = job_folder(o, j, settings.size()) / kSeedsFile;
         const std::string wanted = job_seeds_text(record, first, j);
         std::string why;
-        if (garesult::read_seeds_file(file.string(), why) == wanted) continue;
+        if (reading::read_seeds_file(file.string(), why) == wanted) continue;
         try {
             replace_file(file, wanted);
         } catch (const std::system_error& e) {

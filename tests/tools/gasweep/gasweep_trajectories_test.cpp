@@ -1,0 +1,151 @@
+// gasweep --trajectories: every job keeps its trajectories beside its results file, one
+// per whole experiment, also when the sweep is resumed, and the command lines that take
+// the setting to jobs here, on other machines and on Slurm nodes.
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "sweep/folder.hpp"
+#include "sweep/runner.hpp"
+#include "sweep/slurm_script.hpp"
+#include "reading/trajectory_cut.hpp"
+#include "support/child_process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+child_options gasweep_in(const fs::path& dir, std::vector<std::string> arguments) {
+    static const scratch_directory parallel_home;
+    child_options o = program_in(dir, std::move(arguments), GASWEEP_BINARY);
+    o.environment = {"PARALLEL_HOME=" + parallel_home.path().string(), std::string("GASWEEP_GADEMO=") + GADEMO_BINARY};
+    return o;
+}
+
+// The text after "key": in a JSON line, up to the next comma or brace.
+std::string json_field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size() + 3;
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) {
+    if (!sweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    scratch_directory dir;
+    const child_result r = run_child(gasweep_in(dir.path(), {"-o", "s", "--trajectories", "K=10", "E=20,40", "I=3"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    for (const char* job : {"0001", "0002"}) {
+        const fs::path folder = dir.path() / "s" / "jobs" / job;
+        EXPECT_EQ(count_lines(read_file(folder / "trajectories.tsv")), 2u + 3u) << job;
+        EXPECT_FALSE(fs::exists(folder / "console.log"));
+    }
+    // A job whose results were lost runs again; its trajectories start again with it. A
+    // job that kept one experiment (and a piece of the next) keeps that one's trajectory,
+    // not the one of the experiment that was cut, and runs the two others after it.
+    const fs::path second = dir.path() / "s" / "jobs" / "0002";
+    fs::remove(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT");
+    const std::string results = read_file(second / "GARESULT.DAT"), before = read_file(second / "trajectories.tsv");
+    write_file(second / "GARESULT.DAT", results.substr(0, 162 + 100));
+    const std::size_t first_end = before.find('\n', before.find("\n1\t") + 1);
+    const child_result resumed = run_child(gasweep_in(dir.path(), {"--resume", "-o", "s"}));
+    ASSERT_EQ(resumed.exit_code(), 0) << resumed.err;
+    EXPECT_EQ(count_lines(read_file(dir.path() / "s" / "jobs" / "0001" / "trajectories.tsv")), 2u + 3u);
+    const std::string after = read_file(second / "trajectories.tsv");
+    EXPECT_EQ(after.substr(0, first_end + 1), before.substr(0, first_end + 1));
+    const std::vector<std::string> kept = lines_of(after);
+    ASSERT_EQ(kept.size(), 2u + 3u);
+    for (std::size_t n = 1; n <= 3; ++n) EXPECT_EQ(kept[1 + n].substr(0, 2), std::to_string(n) + "\t");
+    const child_result views =
+        run_child(program_in(dir.path(), {"--targets", "--ert", "--csv", "s"}, GARESULT_BINARY));
+    EXPECT_EQ(views.exit_code(), 0) << views.err;
+    EXPECT_EQ(count_lines(views.out), 1u + 2u * 10u);  // a header, ten default targets per setting
+    // At the tolerance, the last default target, the ert is the summary's: the same runs
+    // reach it, in the generation their outcome records show.
+    std::map<std::string, std::string> last_target_ert;
+    for (const std::string& line : lines_of(run_child(program_in(dir.path(), {"--targets", "--ert", "--json", "s"}, GARESULT_BINARY)).out))
+        last_target_ert[json_field(line, "settings")] = json_field(line, "ert");
+    const auto summary = lines_of(run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY)).out);
+    ASSERT_EQ(summary.size(), 2u);
+    for (const std::string& line : summary) {
+        const std::string ert = json_field(line, "ert"), ours = last_target_ert[json_field(line, "settings")];
+        if (ert == "null") EXPECT_EQ(ours, "null");
+        else EXPECT_NEAR(std::stod(ours), std::stod(ert), 1e-9 * std::stod(ert)) << line;
+    }
+    // The report holds both views when there are trajectories, and no such section without.
+    ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "with.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_NE(read_file(dir.path() / "with.html").find("<h2 id=\"anytime\">Anytime views</h2>"), std::string::npos);
+    // A results file named alone brings the trajectories beside it.
+    const child_result one = run_child(program_in(dir.path(), {"--report", "one.html", "s/jobs/0001/GARESULT.DAT"}, GARESULT_BINARY));
+    ASSERT_EQ(one.exit_code(), 0) << one.err;
+    EXPECT_NE(read_file(dir.path() / "one.html").find("From the trajectories of 3 runs of 1 setting."), std::string::npos);
+    EXPECT_EQ(one.err.find("trajectories"), std::string::npos) << one.err;
+    fs::remove(dir.path() / "s" / "jobs" / "0001" / "trajectories.tsv");
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "trajectories.tsv");
+    ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "without.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_EQ(read_file(dir.path() / "without.html").find("Anytime views"), std::string::npos);
+}
+
+TEST(GasweepTrajectories, KeptLogsGiveTheSameFiles) {
+    if (!sweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    scratch_directory dir;
+    const child_result r =
+        run_child(gasweep_in(dir.path(), {"-o", "s", "--trajectories", "--keep-logs", "K=5,50", "E=30", "I=4"}));
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    for (const char* job : {"0001", "0002"}) {
+        const fs::path folder = dir.path() / "s" / "jobs" / job;
+        child_options from_log = program_in(folder, {"--trajectories-from", "-"}, GARESULT_BINARY);
+        from_log.stdin_text = read_file(folder / "console.log");
+        const child_result made = run_child(from_log);
+        ASSERT_EQ(made.exit_code(), 0) << made.err;
+        EXPECT_EQ(made.out, read_file(folder / "trajectories.tsv")) << job;
+    }
+}
+
+TEST(GasweepTrajectories, CommandsCarryTheSetting) {
+    for (const bool distributed : {false, true}) {
+        const std::string command = sweep::job_command(distributed, false, false, true);
+        EXPECT_EQ(command.rfind("GADEMO_TRAJECTORIES=trajectories.tsv; export GADEMO_TRAJECTORIES; ", 0), 0u) << command;
+        EXPECT_EQ(sweep::job_command(distributed, false).find("GADEMO_TRAJECTORIES"), std::string::npos);
+    }
+    sweep::run_request request;
+    request.sshloginfile = fs::path("machines");
+    request.trajectories = true;
+    const std::vector<std::string> a = sweep::parallel_arguments(request);
+    EXPECT_NE(std::find(a.begin(), a.end(), "jobs/{1}/trajectories.tsv"), a.end());
+    const std::string script = sweep::slurm_script({1, 2}, 2, std::nullopt, false, true);
+    EXPECT_NE(script.find("\nexport GADEMO_TRAJECTORIES=trajectories.tsv\nexec gademo "), std::string::npos);
+    EXPECT_NE(script.find("head -n $(( have + 2 )) trajectories.tsv"), std::string::npos);
+    EXPECT_EQ(sweep::slurm_script({1, 2}, 2, std::nullopt, false).find("trajectories"), std::string::npos);
+}
+
+TEST(GasweepTrajectories, CutToTheExperimentsKept) {
+    const std::string header = "# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n";
+    const std::string one = "1\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:9.00000\n";
+    const std::string two = "2\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t1:90.00000\n";
+    const std::string three = "3\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t\n";
+    struct cut_case {
+        std::string text;
+        int experiments;
+        std::string kept;
+    } cases[] = {
+        {header + one + two + three, 2, header + one + two},        // one ahead of the pairs
+        {header + one + two + three.substr(0, 9), 3, header + one + two},  // a line cut short
+        {header + one + "x\tjunk\n" + one + two, 2, header + one + two},  // junk and a repeat
+        {header + one, 0, header},
+        {"GARESULT.DAT is not this\n", 5, ""},
+    };
+    for (const cut_case& c : cases) EXPECT_EQ(reading::trajectories_for(c.text, c.experiments), c.kept) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The reading of trajectories files and console logs, malformed ones included.
+#include "reading/trajectories.hpp"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using reading::trajectory;
+
+const std::string kHeader = "# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n";
+const std::string kSettings = "K:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950";  // tolerance 10 %, limit 256
+
+struct collected : reading::trajectory_handler {
+    std::vector<trajectory> runs;
+    std::vector<std::pair<long long, std::string>> problems;
+    void on_trajectory(const trajectory& t) override { runs.push_back(t); }
+    void on_problem(long long line, const std::string& message) override { problems.emplace_back(line, message); }
+};
+
+collected scan(const std::string& bytes, std::size_t piece = 7) {
+    collected c;
+    reading::trajectory_scanner scanner(c);
+    for (std::size_t i = 0; i < bytes.size(); i += piece) scanner.feed(std::string_view(bytes).substr(i, piece));
+    scanner.finish();
+    return c;
+}
+
+TEST(TrajectoriesFile, MalformedLinesAreReportedAndSkipped) {
+    const std::string good = "3\t" + kSettings + "\tachieved\t4\t1:9.00000\n";
+    struct bad_case {
+        std::string line;
+        const char* says;
+    } cases[] = {
+        {"x\t" + kSettings + "\tachieved\t4\t\n", "experiment"},
+        {"1\tK:10 G:nonsense\tachieved\t4\t\n", "settings"},
+        {"1\t" + kSettings + " FOM:   1.000\tachieved\t4\t\n", "settings"},
+        {"1\t" + kSettings + "\treached\t4\t\n", "outcome"},
+        {"1\t" + kSettings + "\tachieved\t0\t\n", "generation"},
+        {"1\t" + kSettings + "\tachieved\t4\t2:5 1:6\n", "out of order"},
+        {"1\t" + kSettings + "\tachieved\t4\t4:5\n", "out of order"},
+        {"1\t" + kSettings + "\tachieved\t4\t1:five\n", "GENERATION:PERCENT"},
+        {"1\t" + kSettings + "\tachieved\t4\n", "five"},
+        {"1\t" + kSettings + "\tachieved\t4\t\textra\n", "five"},
+    };
+    for (const bad_case& c : cases) {
+        const collected got = scan(kHeader + c.line + good);
+        ASSERT_EQ(got.problems.size(), 1u) << c.line;
+        EXPECT_EQ(got.problems[0].first, 3);
+        EXPECT_NE(got.problems[0].second.find(c.says), std::string::npos) << got.problems[0].second;
+        ASSERT_EQ(got.runs.size(), 1u);
+        EXPECT_EQ(got.runs[0].experiment, 3);
+    }
+}
+
+TEST(TrajectoriesFile, OtherFilesAndCutLines) {
+    // Another version, another file, nothing at all: one problem and no trajectory.
+    for (const std::string& bytes : {std::string("# gademo trajectories 2\n") + "x\n", std::string("K:100 ...\r\n"),
+                                    std::string()}) {
+        const collected got = scan(bytes);
+        EXPECT_EQ(got.runs.size(), 0u);
+        EXPECT_EQ(got.problems.size(), 1u) << bytes;
+    }
+    // A last line without its line end (a write cut short) is left out.
+    const std::string line = "1\t" + kSettings + "\tachieved\t4\t1:9.00000\n";
+    const collected cut = scan(kHeader + line + line.substr(0, 20));
+    EXPECT_EQ(cut.runs.size(), 1u);
+    ASSERT_EQ(cut.problems.size(), 1u);
+    EXPECT_NE(cut.problems[0].second.find("no line end"), std::string::npos);
+    // A line beyond the longest is reported, not held: the next line is read.
+    const std::string huge = kHeader + std::string(reading::trajectory_scanner::kLongestLine + 1, '9') + "\n" + line;
+    const collected skipped = scan(huge, 1 << 16);
+    EXPECT_EQ(skipped.runs.size(), 1u);
+    ASSERT_EQ(skipped.problems.size(), 1u);
+    EXPECT_NE(skipped.problems[0].second.find("longer than"), std::string::npos);
+}
+
+TEST(TrajectoriesFile, ConsoleLogGivesTheLinesGademoWrites) {
+    // Two experiments as the console shows them: improvements only where the size drops,
+    // the miss's last generation (6) after its last progress line.
+    const std::string log =
+        "Maximum # of generations =    5.120\r\n"
+        "Within 40.00000% of goal condition in generation 1\r\n"
+        "Within 45.00000% of goal condition in generation 2\r\n"
+        "Within 20.00000% of goal condition in generation 3\r\n"
+        "Within 20.00000% of goal condition in generation 4\r\n"
+        "Within 25.00000% of goal condition in generation 5\r\n"
+        "K:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950 FOM:   0.853\r\n"
+        "No better than ave. random search                5\r\n"
+        "Enter number of experiments : Maximum # of generations =    5.120\r\n"
+        "K:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950 FOM:   5.120\r\n"
+        "Achieved goal in generation      1\r\n"
+        "Maximum # of generations =    5.120\r\n"
+        "Within 40.00000% of goal condition in generation 1\r\n";  // cut off: left out
+    collected c;
+    reading::log_trajectories converter(c);
+    for (std::size_t i = 0; i < log.size(); i += 5) converter.feed(std::string_view(log).substr(i, 5));
+    converter.finish();
+    ASSERT_EQ(c.runs.size(), 2u);
+    EXPECT_EQ(reading::trajectory_line(c.runs[0]),
+              "1\tK:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950\tmissed\t6\t1:40.00000 3:20.00000\n");
+    EXPECT_EQ(reading::trajectory_line(c.runs[1]), "2\tK:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950\tachieved\t1\t\n");
+    EXPECT_TRUE(c.problems.empty());
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "statistics/ert.hpp"
+#include "statistics/ratio.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+// Figures of an independent implementation (numpy and scipy, the same construction).
+TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth) {
+    struct row {
+        const char* what;
+        statistics::figure_counts successes, misses;
+        double low, high;
+    };
+    const row rows[] = {
+        {"three successes and a miss", {{10, 1}, {20, 1}, {30, 1}}, {{256, 1}}, 29.799079538199862, 616.1159701967888},
+        {"no success: a finite lower bound", {}, {{256, 4}}, 267.5653981460539, kInf},
+        {"twelve tied runs", {{44, 12}}, {}, 32.620115815926795, 143.31671913071534},
+        {"one run", {{44, 1}}, {}, 2.075000000000003, 1048.9014476891098},
+    };
+    for (const row& r : rows) {
+        const statistics::interval i = statistics::ert_interval({r.successes, r.misses}, 256.0);
+        EXPECT_NEAR(i.low, r.low, 1e-9 * r.low) << r.what;
+        if (std::isinf(r.high)) EXPECT_TRUE(std::isinf(i.high)) << r.what;
+        else EXPECT_NEAR(i.high, r.high, 1e-9 * r.high) << r.what;
+    }
+    // Millions of runs: as quick as a few, and close around the ert.
+    const statistics::interval large =
+        statistics::ert_interval({{{10, 1'500'000}, {11, 1'500'000}}, {{100, 500'000}}}, 100);
+    const double ert = (10.0 * 1'500'000 + 11.0 * 1'500'000 + 100.0 * 500'000) / 3'000'000;
+    EXPECT_LT(large.low, ert);
+    EXPECT_GT(large.high, ert);
+    EXPECT_NEAR(large.low, ert, 0.05);
+    EXPECT_NEAR(large.high, ert, 0.05);
+}
+
+TEST(ErtInterval, HasNoBoundsWithoutRuns) {
+    const statistics::interval none = statistics::ert_interval({}, 256.0);
+    EXPECT_TRUE(std::isnan(none.low));
+    EXPECT_TRUE(std::isnan(none.high));
+}
+
+// The ratio's bounds from skewed intervals, so that taking a side of the wrong interval
+// moves them (figures of Python's math on the same formula: ln r = ln a - ln b, the
+// distances of a's lower and b's upper bound in quadrature below, a's upper and b's lower
+// above).
+TEST(ErtRatio, TakesTheLowerBoundFromTheOthersLowAndTheBestsHighSide) {
+    struct row {
+        const char* what;
+        statistics::ert_estimate other, best;
+        double ratio, low, high;
+    };
+    const row rows[] = {
+        {"both skewed upwards", {200, {100, 500}}, {100, {80, 150}}, 2.0, 0.8959403503642358, 5.1357072486821007},
+        {"a tight other against a wide best", {3000, {2900, 4000}}, {1000, {400, 1100}}, 3.0, 2.7113652457742989,
+         7.8381486719527755},
+    };
+    for (const row& r : rows) {
+        const statistics::ratio_estimate e = statistics::ert_ratio(r.other, r.best);
+        EXPECT_NEAR(e.ratio, r.ratio, 1e-12 * r.ratio) << r.what;
+        EXPECT_NEAR(e.bounds.low, r.low, 1e-12 * r.low) << r.what;
+        EXPECT_NEAR(e.bounds.high, r.high, 1e-12 * r.high) << r.what;
+    }
+}
+
+TEST(ErtRatio, OfANeverReachingSettingIsInfiniteWithAFiniteLowerBound) {
+    const statistics::ratio_estimate e = statistics::ert_ratio({kInf, {2900, kInf}}, {1000, {400, 1100}});
+    EXPECT_EQ(e.ratio, kInf);
+    EXPECT_DOUBLE_EQ(e.bounds.low, 2900.0 / 1100.0);
+    EXPECT_EQ(e.bounds.high, kInf);
+    // Without a best to compare with, nothing is known.
+    const statistics::ratio_estimate none = statistics::ert_ratio({200, {100, 500}}, {kInf, {400, kInf}});
+    EXPECT_TRUE(std::isnan(none.ratio));
+    EXPECT_TRUE(std::isnan(none.bounds.low));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "views/listing.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "reading/sweep_places.hpp"
+#include "views/table.hpp"
+#include "support/child_process.hpp"
+#include "support/scratch_directory.hpp"
+
+using views::format;
+
+namespace {
+
+std::vector<reading::experiment> two_experiments() {
+    reading::experiment reached;
+    reached.parameter_text = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333";
+    reached.parameters = *reading::parse_parameter_text(reached.parameter_text);
+    reached.outcome_text = "Achieved goal in generation     12";
+    reached.outcome = *reading::parse_outcome_text(reached.outcome_text);
+    reading::experiment cut = reached;
+    cut.parameters.fom.clear();  // as when the text was cut
+    cut.outcome_text = "No better than ave. random search              256";
+    cut.outcome = *reading::parse_outcome_text(cut.outcome_text);
+    return {reached, cut};
+}
+
+std::string printed(format f, std::size_t copies = 1) {
+    std::ostringstream out;
+    views::experiment_writer writer(out, f);
+    for (std::size_t i = 0; i < copies; ++i)
+        for (const auto& e : two_experiments())
+            writer.add(e, "d/GARESULT.DAT",
+                       e.outcome.achieved ? reading::sweep_place{"0007", 3, 123456789u} : reading::sweep_place{"", 1, {}});
+    writer.finish();
+    return out.str();
+}
+
+TEST(PrintExperiments, CsvHasAHeaderAndCrLfLineEnds) {
+    EXPECT_EQ(printed(format::csv),
+              "capacity,goal,error_level,mutation,crossover,transcription,fom,achieved,generation_or_limit,"
+              "parameter_record,outcome_record,job,experiment,seed,source\r\n"
+              "100,3.14159000,100,0.900,0.500,0.950,21.333,true,12,"
+              "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333,Achieved goal in generation     12,"
+              "0007,3,123456789,d/GARESULT.DAT\r\n"
+              "100,3.14159000,100,0.900,0.500,0.950,,false,256,"
+              "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333,"
+              "No better than ave. random search              256,,1,,d/GARESULT.DAT\r\n");
+    std::ostringstream empty;
+    views::experiment_writer(empty, format::csv).finish();
+    EXPECT_EQ(empty.str().substr(0, 9), "capacity,") << "the header also without rows";
+}
+
+TEST(PrintExperiments, JsonLinesHaveNumbersBooleansAndNull) {
+    std::istringstream lines(printed(format::json));
+    std::string first, second, rest;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_FALSE(std::getline(lines, rest));
+    EXPECT_EQ(first,
+              "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,\"crossover\":0.500,"
+              "\"transcription\":0.950,\"fom\":21.333,\"achieved\":true,\"generation_or_limit\":12,"
+              "\"parameter_record\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333\","
+              "\"outcome_record\":\"Achieved goal in generation     12\",\"job\":\"0007\",\"experiment\":3,"
+              "\"seed\":123456789,\"source\":\"d/GARESULT.DAT\"}");
+    EXPECT_NE(second.find("\"fom\":null,\"achieved\":false,\"generation_or_limit\":256,"), std::string::npos) << second;
+    EXPECT_NE(second.find(",\"job\":null,\"experiment\":1,\"seed\":null,\"source\":"), std::string::npos) << second;
+}
+
+TEST(PrintExperiments, TableAlignsColumnsAndMarksUnknownValues) {
+    std::istringstream lines(printed(format::table));
+    std::string header, reached, cut;
+    std::getline(lines, header);
+    std::getline(lines, reached);
+    std::getline(lines, cut);
+    EXPECT_EQ(header.substr(0, 20), "  K        goal    E");
+    EXPECT_EQ(reached.substr(0, 20), "100  3.14159000  100");
+    EXPECT_EQ(reached.find("Achieved goal"), cut.find("No better than")) << "the record texts line up";
+    EXPECT_NE(cut.find("      ?     false"), std::string::npos) << cut;
+    EXPECT_EQ(cut.substr(cut.size() - 14), "d/GARESULT.DAT");
+}
+
+TEST(PrintExperiments, TableKeepsItsColumnsPastTheFirstThousandRows) {
+    std::istringstream lines(printed(format::table, 600));
+    std::string line;
+    std::size_t count = 0, source_column = std::string::npos;
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.rfind("d/GARESULT.DAT");
+        if (count++ == 0) continue;
+        if (source_column == std::string::npos) source_column = at;
+        ASSERT_EQ(at, source_column) << "row " << count;
+    }
+    EXPECT_EQ(count, 1201u);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The curves of the summary's charts as data: the runtime distribution (ECDF) of each
+// setting, and the response of the ert and the success rate to one parameter.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/summary.hpp"
+
+namespace analysis {
+
+// One ECDF curve: the fraction of all runs of the settings that reached the goal by
+// each cost (in the summaries' unit); settings whose curves coincide share one curve.
+struct ecdf_curve {
+    std::string label;                                // the settings it stands for
+    std::vector<std::pair<double, double>> steps;     // cost, fraction from there on
+    double budget = 0.0;                              // where the curve ends: what a miss spends
+    bool never = false;                               // no run reached the goal
+    // Empty steps and not `never`: the costs are unknown (in evaluations when the
+    // records lost K).
+};
+std::vector<ecdf_curve> ecdf_curves(const std::vector<setting_summary>& summaries);
+
+// One response curve: the settings that agree in every other parameter, by the value of
+// the chosen one.
+struct response_point {
+    double x;
+    const setting_summary* summary;
+};
+struct response_curve {
+    std::string label;
+    std::vector<response_point> points;
+};
+std::vector<response_curve> response_curves(const std::vector<setting_summary>& summaries, std::size_t index);
+
+}  // namespace analysis

@@ -1,0 +1,163 @@
+#include "analysis/summary.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "analysis/settings.hpp"
+#include "reading/generation_limit.hpp"
+#include "statistics/ert.hpp"
+#include "statistics/proportion.hpp"
+#include "statistics/quantile.hpp"
+
+namespace analysis {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+std::optional<double> finite(long double v) {
+    const auto d = static_cast<double>(v);
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// K and the generation a miss stops at, from the setting's values.
+void take_population_and_limit(setting_summary& s) {
+    const std::optional<double> k = reading::record_number(s.values.capacity);
+    const std::optional<double> e = reading::record_number(s.values.error_level);
+    if (!k || *k < 1 || *k > 1e15 || *k != std::floor(*k)) return;
+    s.population = static_cast<std::uint64_t>(*k);
+    if (e && std::fabs(*e) < 1e15 && *e == std::floor(*e))
+        s.generation_limit = reading::generation_limit(static_cast<long long>(*k), static_cast<long long>(*e));
+}
+
+}  // namespace
+
+void summary_builder::add(const reading::experiment& e, std::size_t source) {
+    const std::string_view settings = reading::settings_text(e.parameter_text);
+    // The runs of a setting mostly come one after the other (a job's file holds one).
+    if (tallies_.empty() || settings != key_) {
+        key_.assign(settings);
+        last_ = index_.try_emplace(key_, tallies_.size()).first->second;
+    }
+    const bool added = last_ == tallies_.size();
+    if (added) {
+        tally& t = tallies_.emplace_back();
+        t.summary.settings = key_;
+        t.summary.values = e.parameters;
+        t.summary.values.fom.clear();
+        take_population_and_limit(t.summary);
+        t.first_source = t.last_source = source;
+        t.summary.files = 1;
+    }
+    tally& t = tallies_[last_];
+    if (source != t.last_source) {
+        t.last_source = source;
+        ++t.summary.files;
+    }
+    ++t.summary.runs;
+    // A miss ran to the generation its K and E give; the record shows that limit rounded.
+    const double recorded = reading::record_number(e.outcome.generation_or_limit).value_or(0.0);
+    const double figure = !e.outcome.achieved && t.summary.generation_limit
+                              ? static_cast<double>(*t.summary.generation_limit)
+                              : recorded;
+    t.generation_sum += figure;
+    if (e.outcome.achieved) {
+        ++t.summary.successes;
+        t.success_generation_sum += figure;
+        t.successes.add(figure);
+    } else {
+        t.misses.add(figure);
+    }
+    if (const std::optional<double> fom = reading::record_number(e.parameters.fom)) {
+        t.fom_sum += *fom;
+        ++t.foms;
+    }
+}
+
+std::vector<setting_summary> summary_builder::finish(const std::vector<std::string>& sources, cost_unit unit) {
+    // The settings are independent: they are worked out on several threads with the same
+    // result as on one.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < tallies_.size(); i = next++) complete(tallies_[i], sources, unit);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, tallies_.size() / 16 + 1});
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the ones there (and this one) do the rest.
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    // The counts keep the tables' spare room; given back here, on the thread that
+    // allocated them, where freeing waits for no other.
+    for (tally& t : tallies_) {
+        t.summary.counts.successes.shrink_to_fit();
+        t.summary.counts.misses.shrink_to_fit();
+    }
+
+    // Each setting's key worked out once, not at every comparison.
+    using key = setting_key;
+    std::vector<std::pair<key, std::size_t>> order;
+    order.reserve(tallies_.size());
+    for (std::size_t i = 0; i < tallies_.size(); ++i) order.emplace_back(order_key(tallies_[i].summary), i);
+    std::sort(order.begin(), order.end());
+    std::vector<setting_summary> out;
+    out.reserve(tallies_.size());
+    for (const auto& [k, i] : order) out.push_back(std::move(tallies_[i].summary));
+    tallies_.clear();
+    index_.clear();
+    return out;
+}
+
+void summary_builder::complete(tally& t, const std::vector<std::string>& sources, cost_unit unit) {
+    {
+        setting_summary& s = t.summary;
+        t.successes.move_into(s.counts.successes);
+        t.misses.move_into(s.counts.misses);
+        s.unit = unit;
+        const double scale = unit_scale(s, unit);
+        const double limit = s.generation_limit ? static_cast<double>(*s.generation_limit)
+                                                : std::numeric_limits<double>::quiet_NaN();
+        s.source = s.files == 1 && t.first_source < sources.size() ? sources[t.first_source] : std::string();
+        s.success_rate = static_cast<double>(s.successes) / static_cast<double>(s.runs);
+        s.success_interval = statistics::wilson_interval(s.successes, s.runs);
+        if (s.successes > 0) {
+            s.ert = scale * static_cast<double>(t.generation_sum / static_cast<long double>(s.successes));
+            const statistics::interval in_generations = statistics::ert_interval(s.counts, limit);
+            s.ert_interval = {scale * in_generations.low, scale * in_generations.high};
+            s.mean_cost = finite(scale * t.success_generation_sum / static_cast<long double>(s.successes));
+            s.cost_q1 = scale * statistics::quantile(s.counts.successes, s.successes, 0.25);
+            s.cost_median = scale * statistics::quantile(s.counts.successes, s.successes, 0.5);
+            s.cost_q3 = scale * statistics::quantile(s.counts.successes, s.successes, 0.75);
+        } else {
+            s.ert = kInfinity;
+            const statistics::interval in_generations = statistics::ert_interval(s.counts, limit);
+            s.ert_interval = {scale * in_generations.low, in_generations.high};
+        }
+        if (t.foms > 0) s.mean_fom = finite(t.fom_sum / static_cast<long double>(t.foms));
+    }
+}
+
+double unit_scale(const setting_summary& s, cost_unit unit) {
+    if (unit == cost_unit::generations) return 1.0;
+    return s.population ? static_cast<double>(*s.population) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double run_cost(const setting_summary& s, double generation, cost_unit unit) {
+    return generation * unit_scale(s, unit);
+}
+
+double budget(const setting_summary& s, cost_unit unit) {
+    if (!s.generation_limit) return std::numeric_limits<double>::quiet_NaN();
+    return run_cost(s, static_cast<double>(*s.generation_limit), unit);
+}
+
+}  // namespace analysis

@@ -1,0 +1,82 @@
+#pragma once
+// Statistics per setting (the parameter text without its figure of merit), kept in memory
+// that grows with the number of settings and of distinct generation figures, not with the
+// number of runs:
+//
+// - success rate k/n with its Wilson score interval at 95 %;
+// - ert, the expected running time: the cost of all runs (a miss costs what it ran)
+//   divided by the successes, infinite without a success, with its 95 % interval
+//   (statistics/ert.hpp) worked out from the counts per figure, in time that grows with
+//   the number of distinct figures, not of runs;
+// - quartiles (q1, median, q3) of the costs of the successes (type 7);
+// - mean figure of merit over the runs whose figure the record holds.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/cost.hpp"
+#include "reading/record_texts.hpp"
+#include "statistics/counts.hpp"
+#include "statistics/interval.hpp"
+
+namespace analysis {
+
+// The cost figures (ert, its interval, the quartiles and mean of the successes' costs) are
+// in `unit`; a cost that needs K when the record lost it is NaN (unknown).
+struct setting_summary {
+    std::string settings;
+    reading::parameter_fields values;  // of the setting; fom empty
+    cost_unit unit = cost_unit::evaluations;
+    std::optional<std::uint64_t> population;        // K
+    std::optional<std::uint64_t> generation_limit;  // where a miss stopped (from K and E)
+    std::uint64_t runs = 0, successes = 0;
+    double success_rate = 0.0;
+    statistics::interval success_interval;
+    double ert = 0.0;  // infinite without a success
+    statistics::interval ert_interval;
+    std::optional<double> mean_cost, cost_q1, cost_median, cost_q3;  // of the successes
+    std::optional<double> mean_fom;
+    std::string source;  // the one file the runs came from; empty when several
+    std::size_t files = 0;
+    statistics::run_counts counts;  // by generation, whatever the unit
+};
+
+// The factor from generations to the unit: K for evaluations (NaN when the record lost
+// it), 1 for generations.
+double unit_scale(const setting_summary& s, cost_unit unit);
+// The cost of a run of the setting that stopped at `generation`, in the unit; NaN when
+// the unit needs the population size and the record lost it.
+double run_cost(const setting_summary& s, double generation, cost_unit unit);
+// What a miss of the setting costs in the unit (its budget); NaN when not known.
+double budget(const setting_summary& s, cost_unit unit);
+
+// Collects experiments one at a time; `source` is the index of the file they come from,
+// files being read one after the other.
+class summary_builder {
+public:
+    void add(const reading::experiment& e, std::size_t source);
+    // The summaries sorted by the values of K, G, E, M, C and T (a value the record lost
+    // sorts after the known ones), then by the settings text.
+    // Cost figures in `unit`.
+    std::vector<setting_summary> finish(const std::vector<std::string>& sources,
+                                        cost_unit unit = cost_unit::evaluations);
+
+private:
+    struct tally {
+        setting_summary summary;
+        statistics::figure_counter successes, misses;
+        long double generation_sum = 0.0L, success_generation_sum = 0.0L, fom_sum = 0.0L;
+        std::uint64_t foms = 0;
+        std::size_t first_source = 0, last_source = 0;
+    };
+    static void complete(tally& t, const std::vector<std::string>& sources, cost_unit unit);
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<tally> tallies_;
+    std::string key_;       // the settings of the last run added
+    std::size_t last_ = 0;  // and their tally
+};
+
+}  // namespace analysis

@@ -1,0 +1,203 @@
+#include "garesult/results_mode.hpp"
+
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/compare.hpp"
+#include "analysis/copies.hpp"
+#include "analysis/settings.hpp"
+#include "analysis/summary.hpp"
+#include "garesult/chart_output.hpp"
+#include "reading/results_file.hpp"
+#include "reading/sweep_places.hpp"
+#include "reading/visible.hpp"
+#include "views/anytime_charts.hpp"
+#include "views/compare_view.hpp"
+#include "views/files.hpp"
+#include "views/html_report.hpp"
+#include "views/listing.hpp"
+#include "views/messages.hpp"
+#include "views/summary_charts.hpp"
+#include "views/summary_view.hpp"
+
+namespace garesult {
+
+namespace {
+
+constexpr std::size_t kListedProblems = 1000;
+
+void say(const std::string& path, const std::string& message) {
+    std::cerr << "garesult: " << reading::visible_text(path) << ": " << message << '\n';
+}
+
+// What reading the results files gives to each mode.
+class results_reading : public reading::record_handler {
+public:
+    results_reading(const options& o, std::ostream& out)
+        : options_(o), writer_(out, o.csv ? views::format::csv : o.json ? views::format::json
+                                                                            : views::format::table) {}
+    bool listing() const {
+        return !options_.summary && !options_.compare && !options_.check && !options_.ecdf &&
+               options_.response.empty() && options_.report.empty();
+    }
+    void start_file(std::size_t index, const std::string& path, const reading::trouble_reporter& report) {
+        index_ = index;
+        path_ = &path;
+        places_.start_file(path, report);
+    }
+    void on_experiment(const reading::experiment& e) override {
+        const reading::sweep_place place = places_.next();
+        copies_.add(reading::settings_text(e.parameter_text), place.seed);
+        if (options_.check) return;
+        if (listing()) writer_.add(e, *path_, place);
+        else summaries_.add(e, index_);
+    }
+    void on_problem(const reading::problem& p) override {
+        say(*path_, "byte " + std::to_string(p.offset) + ": " + p.message);
+        ++report_.problem_count;
+        if (report_.problems.size() < kListedProblems) report_.problems.push_back({*path_, p});
+    }
+    views::experiment_writer& writer() { return writer_; }
+    analysis::summary_builder& summaries() { return summaries_; }
+    views::report_input& report() { return report_; }
+    analysis::copy_finder& copies() { return copies_; }
+
+private:
+    const options& options_;
+    views::experiment_writer writer_;
+    analysis::summary_builder summaries_;
+    views::report_input report_;
+    std::size_t index_ = 0;
+    const std::string* path_ = nullptr;
+    reading::sweep_places places_;
+    analysis::copy_finder copies_;
+};
+
+void write_report(const options& o, views::report_input& input, const views::message_capture* capture) {
+    std::vector<views::report_plot> plots;
+    const bool gnuplot = views::gnuplot_available();
+    if (!gnuplot) std::cerr << "garesult: gnuplot is not installed; the report shows text charts instead of images\n";
+    auto add = [&](const std::string& title, const std::string& script, auto text) {
+        views::report_plot p{title, "", ""};
+        if (gnuplot) {
+            try {
+                p.svg = views::run_gnuplot(script, views::image_kind::svg);
+            } catch (const std::runtime_error& e) {  // one chart lost is no reason to lose the report
+                std::cerr << "garesult: " << e.what() << " on the chart \"" << title
+                          << "\"; the report shows its text chart\n";
+            }
+        }
+        if (p.svg.empty()) {
+            std::ostringstream chart;
+            text(chart);
+            p.text = chart.str();
+        }
+        plots.push_back(std::move(p));
+    };
+    const auto& s = input.summaries;
+    if (!s.empty()) {
+        add("Runtime distribution (ECDF) of each setting", views::ecdf_script(s, views::image_kind::svg),
+            [&](std::ostream& out) { views::draw_ecdf_text(out, s); });
+        for (std::size_t p = 0; p < 6; ++p)
+            if (analysis::parameter_varies(s, p))
+                add(std::string("Response of the ert and the success rate to ") + analysis::parameter_letter(p),
+                    views::response_script(s, p, views::image_kind::svg),
+                    [&](std::ostream& out) { views::draw_response_text(out, s, p); });
+    }
+    if (!s.empty()) {
+        // The comparison's section, and its verdicts as marks in the summary table.
+        input.sections.push_back(views::compare_section_html(s));
+        std::map<const analysis::setting_summary*, views::standing> standing;
+        for (const analysis::task_comparison& task : analysis::compare_settings(s))
+            for (const analysis::comparison& c : task.rows)
+                standing[c.setting] = !task.has_best      ? views::standing::unknown
+                                      : c.best            ? views::standing::best
+                                      : c.distinguishable ? views::standing::worse
+                                                          : views::standing::tied;
+        for (const analysis::setting_summary& x : s) input.standings.push_back(standing[&x]);
+    }
+    const analysis::cost_unit unit = *analysis::unit_named(o.unit);
+    if (std::string views = views::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
+        !views.empty())
+        input.sections.push_back(std::move(views));
+    if (capture != nullptr) {
+        input.warnings = capture->lines();
+        input.warning_count = capture->count();
+    }
+    views::write_file_safely(o.report, views::html_report(input, plots, GADEMO_VERSION));
+}
+
+}  // namespace
+
+int read_results(const options& o, std::ostream& out, views::checked_output& output) {
+    // The report shows every message the run gives on standard error.
+    std::optional<views::message_capture> capture;
+    if (!o.report.empty()) capture.emplace(std::cerr);
+    results_reading r(o, out);
+    std::size_t troubles = 0;
+    const reading::trouble_reporter report = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        ++troubles;
+        r.report().troubles.push_back({path, {0, message}});
+    };
+    // Told, and shown in the report, but no fault of the reading: the exit status stays.
+    const reading::trouble_reporter notice = [&](const std::string& path, const std::string& message) {
+        say(path, message);
+        r.report().notices.push_back({path, {0, message}});
+    };
+    const std::vector<std::string> files = reading::find_inputs(o.inputs, report, notice);
+    std::size_t read = 0;
+    std::map<reading::content_digest, std::string> contents;  // the first file of each
+    for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {
+        // A seeds.tsv that cannot be used only leaves the seeds unknown.
+        r.start_file(i, files[i], [](const std::string& path, const std::string& message) { say(path, message); });
+        reading::record_scanner scanner(r);
+        reading::content_digest digest;
+        if (reading::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
+                                        &digest)) {
+            ++read;
+            r.report().files.push_back(files[i]);
+            if (digest.size == 0) continue;
+            const auto [first, added] = contents.try_emplace(digest, files[i]);
+            if (!added)
+                say(files[i], "the same contents as " + reading::visible_text(first->second) +
+                                  " (a copy?); the runs of both are counted");
+        }
+    }
+    if (read == 0) return kTrouble;
+    for (const analysis::copied_setting& c : r.copies().copies())
+        std::cerr << "garesult: setting \"" << reading::visible_text(c.settings) << "\": " << c.copies
+                  << " runs repeat the seed of another run (copies)\n";
+    if (!o.check) {
+        if (r.listing()) {
+            r.writer().finish();
+        } else {
+            std::vector<analysis::setting_summary> summaries = r.summaries().finish(files, *analysis::unit_named(o.unit));
+            if (!o.report.empty()) {
+                r.report().summaries = std::move(summaries);
+                write_report(o, r.report(), capture ? &*capture : nullptr);
+            } else if (o.ecdf) {
+                show_chart(image_path(o), image_kind_of(o), out, [&](views::image_kind k) { return views::ecdf_script(summaries, k); },
+                      [&](std::ostream& os) { views::draw_ecdf_text(os, summaries); });
+            } else if (!o.response.empty()) {
+                const std::size_t p = *analysis::parameter_index(o.response);
+                show_chart(image_path(o), image_kind_of(o), out, [&](views::image_kind k) { return views::response_script(summaries, p, k); },
+                      [&](std::ostream& os) { views::draw_response_text(os, summaries, p); });
+            } else if (o.compare) {
+                views::print_comparisons(out, analysis::compare_settings(summaries), output_format(o),
+                                            table_width(o));
+            } else {
+                views::print_summaries(out, summaries, output_format(o), table_width(o));
+            }
+        }
+    }
+    if (troubles > 0) return kPartly;
+    if (o.check && r.report().problem_count > 0) return kPartly;
+    return 0;
+}
+
+}  // namespace garesult

@@ -1,0 +1,60 @@
+#include "statistics/student_t.hpp"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+#include "statistics/proportion.hpp"
+
+namespace statistics {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// P(|T| <= t) for Student's t with a whole number nu of degrees of freedom, by the finite
+// series in the angle atan(t / sqrt(nu)) (one term per two degrees of freedom).
+double student_central(double t, std::uint64_t nu) {
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(nu)));
+    const double c2 = std::cos(theta) * std::cos(theta), sine = std::sin(theta);
+    double term = 1.0, sum = 1.0;
+    if (nu % 2 == 0) {
+        for (std::uint64_t j = 2; j + 2 <= nu; j += 2) {
+            term *= c2 * static_cast<double>(j - 1) / static_cast<double>(j);
+            sum += term;
+        }
+        return sine * sum;
+    }
+    if (nu == 1) return 2.0 / kPi * theta;
+    for (std::uint64_t j = 3; j + 2 <= nu; j += 2) {
+        term *= c2 * static_cast<double>(j - 1) / static_cast<double>(j);
+        sum += term;
+    }
+    return 2.0 / kPi * (theta + sine * std::cos(theta) * sum);
+}
+
+// Many degrees of freedom: the Cornish-Fisher expansion of t about the normal point z,
+// far below double precision's error from nu = 2000 on.
+double student_expansion(double z, double nu) {
+    const double z2 = z * z;
+    return z + z * (z2 + 1) / (4 * nu) + z * ((5 * z2 + 16) * z2 + 3) / (96 * nu * nu) +
+           z * (((3 * z2 + 19) * z2 + 17) * z2 - 15) / (384 * nu * nu * nu);
+}
+
+}  // namespace
+
+double student_t_quantile(std::uint64_t nu) {
+    if (nu >= 2000) return student_expansion(kZ95, static_cast<double>(nu));
+    // Worked out once per number of degrees of freedom, by whichever thread needs it first.
+    static std::array<std::atomic<double>, 2000> known{};
+    if (const double t = known[nu].load(std::memory_order_relaxed); t != 0.0) return t;
+    double low = 0.0, high = 1000.0;  // nu = 1 needs 12.7
+    for (int step = 0; step < 200 && high - low > 1e-15 * high; ++step) {
+        const double mid = 0.5 * (low + high);
+        (student_central(mid, nu) < 0.95 ? low : high) = mid;
+    }
+    known[nu].store(0.5 * (low + high), std::memory_order_relaxed);
+    return 0.5 * (low + high);
+}
+
+}  // namespace statistics

@@ -1,0 +1,185 @@
+#include "views/anytime_charts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "analysis/settings.hpp"
+#include "reading/visible.hpp"
+#include "views/anytime_view.hpp"
+#include "views/figure.hpp"
+#include "views/styles.hpp"
+#include "views/text.hpp"
+
+namespace views {
+
+namespace {
+
+using analysis::anytime_setting;
+using analysis::budget_point;
+using analysis::cost_unit;
+using analysis::setting_summary;
+using analysis::target_view;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+std::vector<setting_summary> settings_of(const std::vector<anytime_setting>& views) {
+    std::vector<setting_summary> s;
+    for (const anytime_setting& v : views) s.push_back(v.setting);
+    return s;
+}
+
+std::string script_start(image_kind kind, const std::string& title) {
+    return std::string(terminal_of(kind)) + "set termoption noenhanced\nset title " + gnuplot_quoted(reading::visible_text(title)) +
+           "\nset key outside right top Left reverse\nset grid\n";
+}
+
+}  // namespace
+
+std::string target_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+    std::string script = script_start(kind, "Runtime distribution over targets: (run, target) pairs reached by each budget") +
+                         "set logscale x\nset xlabel '" + budget_axis_title(unit) +
+                         "'\nset ylabel 'fraction of (run, target) pairs reached'\nset yrange [0:1.02]\n";
+    std::string plot;
+    double x_low = kInfinity, x_high = 0.0;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const anytime_setting& v = views[i];
+        const double first = unit_scale(v.setting, unit);
+        x_low = std::min(x_low, first);
+        x_high = std::max({x_high, first, v.budget});
+        std::string data = gnuplot_figure(first) + " 0\n";
+        double last = 0.0;
+        for (const auto& [cost, fraction] : v.ecdf) {
+            data += gnuplot_figure(cost) + " " + gnuplot_figure(fraction) + "\n";
+            last = fraction;
+        }
+        data += gnuplot_figure(std::max(v.budget, first)) + " " + gnuplot_figure(last) + "\n";
+        const std::string block = "$t" + std::to_string(i);
+        script += block + " << EOD\n" + data + "EOD\n";
+        plot += (plot.empty() ? "plot " : ", ") + block + " with steps linewidth 2 " + gnuplot_line_style(i) + " title " +
+                gnuplot_quoted(reading::visible_text(labels[i] + (v.per_target.empty() || v.ecdf.empty() ? " (no target reached)" : "")));
+    }
+    if (x_high > x_low) script += "set xrange [" + gnuplot_figure(x_low) + ":" + gnuplot_figure(x_high) + "]\n";
+    return script + (plot.empty() ? "plot NaN notitle" : plot) + "\n";
+}
+
+std::string ert_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+    std::string script = script_start(kind, "ert per target (targets reached by no run are left out)") +
+                         "set logscale xy\nset xrange [*:*] reverse\nset xlabel 'target (per cent of the goal, log "
+                         "scale)'\nset ylabel 'ert (" +
+                         std::string(analysis::unit_name(unit)) + ", log scale)'\n";
+    std::string plot;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        std::string data;
+        bool any = false;
+        for (const target_view& t : views[i].per_target) {
+            if (std::isinf(t.ert)) {
+                data += "\n";  // the line breaks where a target was never reached
+                continue;
+            }
+            data += gnuplot_figure(t.target) + " " + gnuplot_figure(t.ert) + "\n";
+            any = true;
+        }
+        const std::string block = "$e" + std::to_string(i);
+        script += block + " << EOD\n" + (any ? data : "NaN NaN\n") + "EOD\n";
+        plot += (plot.empty() ? "plot " : ", ") + block + " with linespoints linewidth 2 " + gnuplot_style(i) +
+                " title " + gnuplot_quoted(reading::visible_text(labels[i] + (any ? "" : " (no target reached)")));
+    }
+    return script + (plot.empty() ? "plot NaN notitle" : plot) + "\n";
+}
+
+std::string budget_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+    double top = 0.0, bottom = kInfinity, x_low = kInfinity, x_high = 0.0;
+    for (const anytime_setting& v : views)
+        for (const budget_point& p : v.curve) {
+            x_low = std::min(x_low, p.budget);
+            x_high = std::max(x_high, p.budget);
+            for (double y : {p.q1, p.median, p.q3})
+                if (std::isfinite(y) && y > 0) top = std::max(top, y), bottom = std::min(bottom, y);
+        }
+    const double ceiling = top > 0 ? top * 2 : 1.0;  // where a quartile not known yet is drawn
+    std::string script = script_start(kind, "Best distance so far: median of the runs, quartiles as a band") +
+                         "set logscale xy\nset xlabel '" + budget_axis_title(unit) +
+                         "'\nset ylabel 'best distance so far (per cent of the goal, log scale)'\n"
+                         "set style fill transparent solid 0.15 noborder\n";
+    if (x_high > x_low) script += "set xrange [" + gnuplot_figure(x_low) + ":" + gnuplot_figure(x_high) + "]\n";
+    if (top > bottom) script += "set yrange [" + gnuplot_figure(bottom / 1.5) + ":" + gnuplot_figure(top * 1.5) + "]\n";
+    std::string bands, lines;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        std::string data;
+        for (const budget_point& p : views[i].curve) {
+            if (!std::isfinite(p.median) || !(p.median > 0)) continue;
+            const double low = std::isfinite(p.q1) && p.q1 > 0 ? p.q1 : p.median;
+            data += gnuplot_figure(p.budget) + " " + gnuplot_figure(low) + " " + gnuplot_figure(p.median) + " " +
+                    gnuplot_figure(std::isfinite(p.q3) ? p.q3 : ceiling) + "\n";
+        }
+        const std::string block = "$b" + std::to_string(i);
+        script += block + " << EOD\n" + (data.empty() ? "NaN NaN NaN NaN\n" : data) + "EOD\n";
+        bands += (bands.empty() ? "" : ", ") + block + " using 1:2:4 with filledcurves linecolor rgb '" +
+                 style_of(i).colour + "' notitle";
+        lines += ", " + block + " using 1:3 with lines linewidth 2 " + gnuplot_line_style(i) + " title " +
+                 gnuplot_quoted(reading::visible_text(labels[i]));
+    }
+    if (bands.empty()) return script + "plot NaN notitle\n";
+    return script + "plot " + bands + lines + "\n";
+}
+
+namespace {
+
+// A gnuplot SVG as an element of the page: what stands before the <svg> tag (the XML
+// declaration, the document type) is left out, and the image scales with the page.
+std::string inline_svg(const std::string& svg) {
+    const std::size_t start = svg.find("<svg");
+    if (start == std::string::npos) return {};
+    std::string element = svg.substr(start);
+    const std::size_t tag_end = element.find('>');
+    element.insert(tag_end, " style=\"max-width:100%;height:auto\"");
+    return element;
+}
+
+std::string text_figure(const std::string& text) { return "<pre>" + html_escape(text) + "</pre>\n"; }
+
+}  // namespace
+
+std::string anytime_section_html(const std::vector<anytime_setting>& views, cost_unit unit, bool images) {
+    if (views.empty()) return {};
+    std::string page = "<h2 id=\"anytime\">Anytime views</h2>\n<p>From the trajectories of " ;
+    std::uint64_t runs = 0;
+    for (const anytime_setting& v : views) runs += v.runs;
+    page += std::to_string(runs) + " runs of " + std::to_string(views.size()) +
+            (views.size() == 1 ? " setting" : " settings") +
+            ". Fixed target: the fraction of (run, target) pairs reached by each budget, and the ert per target. "
+            "Fixed budget: the best distance so far, the median of the runs with their quartiles as a band. "
+            "Budgets in " +
+            std::string(analysis::unit_name(unit)) + ".</p>\n";
+    auto add = [&](const std::string& title, auto script, auto text) {
+        page += "<figure>\n";
+        std::string shown;
+        if (images) {
+            try {
+                shown = inline_svg(run_gnuplot(script(), image_kind::svg));
+            } catch (const std::exception&) {
+                shown.clear();
+            }
+        }
+        if (shown.empty()) {
+            std::ostringstream chart;
+            text(chart);
+            shown = text_figure(chart.str());
+        }
+        page += shown + "<figcaption>" + html_escape(title) + "</figcaption>\n</figure>\n";
+    };
+    add("Runtime distribution over targets", [&] { return target_script(views, unit, image_kind::svg); },
+        [&](std::ostream& o) { draw_target_text(o, views, unit); });
+    add("ert per target", [&] { return ert_script(views, unit, image_kind::svg); },
+        [&](std::ostream& o) { print_ert_per_target(o, views, unit, format::table); });
+    add("Best distance so far by budget", [&] { return budget_script(views, unit, image_kind::svg); },
+        [&](std::ostream& o) { draw_budget_text(o, views, unit); });
+    return page;
+}
+
+}  // namespace views

@@ -1,0 +1,22 @@
+#pragma once
+// The anytime views as gnuplot scripts, and as a section of the HTML report.
+#include <string>
+#include <vector>
+
+#include "analysis/anytime.hpp"
+#include "views/gnuplot.hpp"
+
+namespace views {
+
+std::string target_script(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+                          image_kind kind);
+std::string ert_script(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+                       image_kind kind);
+std::string budget_script(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+                          image_kind kind);
+
+// The report's section with both views: SVG images when `images`, else text charts.
+std::string anytime_section_html(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+                                 bool images);
+
+}  // namespace views
