@@ -17,17 +17,21 @@ gasweep=$here/../../build/gasweep
 only=all
 update=0
 wanted=()
+usage() { echo "usage: run_corpus.sh [--garesult BIN] [--gasweep BIN] [--only plain|gnuplot] [--update] [CASE...]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
+  case $1 in
+    --garesult|--gasweep|--only) [ $# -ge 2 ] || usage ;;
+  esac
   case $1 in
     --garesult) garesult=$2; shift 2 ;;
     --gasweep) gasweep=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --update) update=1; shift ;;
-    -*) echo "run_corpus.sh: unknown option $1" >&2; exit 2 ;;
+    -*) usage ;;
     *) wanted+=("$1"); shift ;;
   esac
 done
-case $only in all|plain|gnuplot) ;; *) echo "run_corpus.sh: --only plain or gnuplot" >&2; exit 2 ;; esac
+case $only in all|plain|gnuplot) ;; *) usage ;; esac
 for bin in "$garesult" "$gasweep"; do
   [ -x "$bin" ] || { echo "run_corpus.sh: $bin: not an executable (build first, or give --garesult/--gasweep)" >&2; exit 2; }
 done
@@ -46,7 +50,6 @@ trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM HUP
 mkdir "$scratch/actual" "$scratch/empty-path" "$scratch/home"
 touch -d @946684801 "$scratch/marker"
-(cd "$here/fixture" && find . -type f -print0 | LC_ALL=C sort -z) >"$scratch/fixture-files"
 version=$("$garesult" --version | sed -n 's/^garesult //p')
 # TEXT as a sed pattern that matches only itself.
 literal() { printf '%s' "$1" | sed 's/[]\/$*.^[]/\\&/g'; }
@@ -95,7 +98,8 @@ run_case() {
   rm -rf "$work"
 }
 
-# Copies each file the case made or changed into OUT/files/ and names each it removed.
+# Copies each file the case made or changed into OUT/files/, and lists in OUT/tree what it
+# added to the fixture's tree (+) or removed from it (-), folders and links included.
 # The copy's times were set back to 2000, so what the case wrote is newer than that.
 collect_written() {
   local work=$1 out=$2 rel
@@ -104,13 +108,17 @@ collect_written() {
     mkdir -p "$out/files/$(dirname "$rel")"
     cp "$work/$rel" "$out/files/$rel"
   done < <(cd "$work" && find . -type f -newer "$scratch/marker" -print0 | LC_ALL=C sort -z)
-  (cd "$work" && find . -type f -print0 | LC_ALL=C sort -z) >"$scratch/left"
-  if ! cmp -s "$scratch/fixture-files" "$scratch/left"; then
-    LC_ALL=C comm -z -23 "$scratch/fixture-files" "$scratch/left" | tr '\0' '\n' | sed 's|^\./||' >"$out/removed"
-    [ -s "$out/removed" ] || rm "$out/removed"
+  tree_entries "$work" >"$scratch/left"
+  if ! cmp -s "$scratch/fixture-tree" "$scratch/left"; then
+    LC_ALL=C comm -z -3 "$scratch/fixture-tree" "$scratch/left" | tr '\0' '\n' |
+      sed -e 's|^\t\(.\) \./|+ \1 |' -e 's|^\(.\) \./|- \1 |' >"$out/tree"
   fi
 }
 
+# Every entry below FOLDER as its type letter and path, NUL-separated, in byte order.
+tree_entries() { (cd "$1" && find . -mindepth 1 -printf '%y %p\0' | LC_ALL=C sort -z); }
+
+tree_entries "$here/fixture" >"$scratch/fixture-tree"
 ran=0
 differ=0
 seen=" "
