@@ -6,14 +6,18 @@
 # (its intervals must cost no more than the reading, whatever the runs per setting). The records are written into a scratch
 # folder under /tmp (or $TMPDIR) and removed at the end.
 #
-#   bench/reader_stream.sh [GARESULT] [MEGABYTES]
+#   bench/reader_stream.sh [GARESULT] [MEGABYTES] [OTHER_GARESULT]
 #
-# GARESULT defaults to build/garesult, MEGABYTES to 1000. Needs GNU time (/usr/bin/time)
-# and perl.
+# GARESULT defaults to build/garesult, MEGABYTES to 1000. With OTHER_GARESULT (another
+# build, say before a change), each case runs both in turn, three times each, A B A B A B,
+# on the same input, and prints every run, so that a drift of the machine falls on both.
+# Needs GNU time (/usr/bin/time) and perl.
 set -eu
 garesult=${1:-build/garesult}
 megabytes=${2:-1000}
+other=${3:-}
 [ -x "$garesult" ] || { echo "no executable $garesult: build it first" >&2; exit 2; }
+[ -z "$other" ] || [ -x "$other" ] || { echo "no executable $other" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package time)" >&2; exit 2; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/reader-bench.XXXXXX")
 [ -n "${KEEP_BENCH:-}" ] || trap 'rm -rf "$scratch"' EXIT INT TERM
@@ -45,13 +49,23 @@ bytes=$(wc -c < "$scratch/garesult.dat")
 echo "input: $bytes bytes, $((bytes / 162)) experiments, 1000 settings"
 cat "$scratch/garesult.dat" > /dev/null  # into the page cache, so both runs read from memory
 
-measure() {  # measure NAME ARGS...
-  name=$1
-  shift
-  /usr/bin/time -f '%e %M' -o "$scratch/time" "$garesult" "$@" "$scratch/garesult.dat" > /dev/null
+run_one() {  # run_one LABEL PROGRAM NAME ARGS...
+  label=$1 program=$2 name=$3
+  shift 3
+  /usr/bin/time -f '%e %M' -o "$scratch/time" "$program" "$@" "$scratch/garesult.dat" > /dev/null
   read -r seconds kilobytes < "$scratch/time"
-  awk -v n="$name" -v s="$seconds" -v k="$kilobytes" -v b="$bytes" \
-      'BEGIN { printf "%-10s %7.2f s  %8.1f MB/s  max RSS %6.1f MB\n", n, s, b / 1e6 / s, k / 1024 }'
+  awk -v l="$label" -v n="$name" -v s="$seconds" -v k="$kilobytes" -v b="$bytes" \
+      'BEGIN { printf "%s%-10s %7.2f s  %8.1f MB/s  max RSS %6.1f MB\n", l, n, s, b / 1e6 / s, k / 1024 }'
+}
+measure() {  # measure NAME ARGS...
+  if [ -z "$other" ]; then
+    run_one "" "$garesult" "$@"
+    return
+  fi
+  for round in 1 2 3; do
+    run_one "A $round " "$garesult" "$@"
+    run_one "B $round " "$other" "$@"
+  done
 }
 measure --csv --csv
 measure --summary --summary

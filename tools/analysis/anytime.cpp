@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/settings.hpp"
 #include "reading/generation_limit.hpp"
 #include "statistics/quantile.hpp"
 
@@ -96,7 +95,8 @@ void best_along(const reading::trajectory& t, double tolerance, const std::vecto
     for (std::size_t i = 0; i < generations.size(); ++i) {
         const std::int64_t g = generations[i];
         for (; next < t.improvements.size() && t.improvements[next].generation <= g; ++next)
-            if (!std::isnan(t.improvements[next].percent)) best = std::min(best, std::fabs(t.improvements[next].percent));
+            if (!std::isnan(t.improvements[next].percent))
+                best = std::min(best, std::fabs(t.improvements[next].percent));
         double v = best;
         if (t.achieved && g >= t.generation) v = std::min(v, tolerance);
         values[i].push_back(static_cast<float>(v));
@@ -140,9 +140,10 @@ std::vector<anytime_setting> anytime_builder::finish() {
         anytime_setting& v = n.view;
         for (std::size_t i = 0; i < v.targets.size(); ++i) {
             v.per_target[i].target = v.targets[i];
-            v.per_target[i].ert = v.per_target[i].reached == 0
-                                      ? kInfinity
-                                      : static_cast<double>(n.cost_sums[i] / static_cast<long double>(v.per_target[i].reached));
+            v.per_target[i].ert =
+                v.per_target[i].reached == 0
+                    ? kInfinity
+                    : static_cast<double>(n.cost_sums[i] / static_cast<long double>(v.per_target[i].reached));
         }
         const double pairs = static_cast<double>(v.runs) * static_cast<double>(v.targets.size());
         v.ecdf = n.reached_at.cumulative_shares(pairs, n.scale);
@@ -150,7 +151,8 @@ std::vector<anytime_setting> anytime_builder::finish() {
             v.curve.push_back(point_of(static_cast<double>(n.curve_generations[i]) * n.scale, n.curve_values[i]));
         for (std::size_t i = 0; i < n.table_generations.size(); ++i) {
             budget_row row{point_of(options_.budgets[i], n.table_values[i]), {}};
-            for (const double target : v.targets) row.below.push_back(statistics::share_at_most(n.table_values[i], target));
+            for (const double target : v.targets)
+                row.below.push_back(statistics::share_at_most(n.table_values[i], target));
             v.table.push_back(std::move(row));
         }
         views.push_back(std::move(v));

@@ -52,14 +52,4 @@ std::vector<std::string> setting_labels(const std::vector<setting_summary>& summ
     return labels;
 }
 
-setting_key order_key(const setting_summary& s) {
-    auto v = [](const std::string& t) {
-        const std::optional<double> d = reading::record_number(t);
-        return std::make_pair(!d.has_value(), d.value_or(0.0));
-    };
-    const reading::parameter_fields& f = s.values;
-    return std::make_tuple(v(f.capacity), v(f.goal), v(f.error_level), v(f.mutation), v(f.crossover),
-                           v(f.transcription), std::string_view(s.settings));
-}
-
 }  // namespace analysis

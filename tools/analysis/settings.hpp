@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "analysis/summary.hpp"
@@ -29,12 +26,5 @@ bool parameter_varies(const std::vector<setting_summary>& summaries, std::size_t
 // share a label).
 std::vector<std::string> setting_labels(const std::vector<setting_summary>& summaries);
 
-// The order of settings in every output: by the values of K, G, E, M, C and T (a value
-// the record lost after the known ones), then by the settings text. The key refers to the
-// summary's text.
-using setting_key = std::tuple<std::pair<bool, double>, std::pair<bool, double>, std::pair<bool, double>,
-                               std::pair<bool, double>, std::pair<bool, double>, std::pair<bool, double>,
-                               std::string_view>;
-setting_key order_key(const setting_summary& s);
 
 }  // namespace analysis

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "analysis/settings.hpp"
 #include "reading/generation_limit.hpp"
 #include "statistics/ert.hpp"
 #include "statistics/proportion.hpp"
@@ -36,6 +35,16 @@ void take_population_and_limit(setting_summary& s) {
 }
 
 }  // namespace
+
+setting_key order_key(const setting_summary& s) {
+    auto v = [](const std::string& t) {
+        const std::optional<double> d = reading::record_number(t);
+        return std::make_pair(!d.has_value(), d.value_or(0.0));
+    };
+    const reading::parameter_fields& f = s.values;
+    return std::make_tuple(v(f.capacity), v(f.goal), v(f.error_level), v(f.mutation), v(f.crossover),
+                           v(f.transcription), std::string_view(s.settings));
+}
 
 void summary_builder::add(const reading::experiment& e, std::size_t source) {
     const std::string_view settings = reading::settings_text(e.parameter_text);

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +54,14 @@ double unit_scale(const setting_summary& s, cost_unit unit);
 double run_cost(const setting_summary& s, double generation, cost_unit unit);
 // What a miss of the setting costs in the unit (its budget); NaN when not known.
 double budget(const setting_summary& s, cost_unit unit);
+
+// The order of settings in every output: by the values of K, G, E, M, C and T (a value
+// the record lost after the known ones), then by the settings text. The key refers to the
+// summary's text.
+using setting_key = std::tuple<std::pair<bool, double>, std::pair<bool, double>, std::pair<bool, double>,
+                               std::pair<bool, double>, std::pair<bool, double>, std::pair<bool, double>,
+                               std::string_view>;
+setting_key order_key(const setting_summary& s);
 
 // Collects experiments one at a time; `source` is the index of the file they come from,
 // files being read one after the other.

@@ -55,7 +55,8 @@ std::size_t read_all(const std::vector<std::string>& inputs, anytime_builder& bu
         say(path, message);
         ++troubles;
     };
-    const reading::trouble_reporter search_report = quiet_search ? reading::trouble_reporter([](const std::string&, const std::string&) {}) : report;
+    const reading::trouble_reporter search_report =
+        quiet_search ? reading::trouble_reporter([](const std::string&, const std::string&) {}) : report;
     collecting c(builder);
     std::size_t read = 0;
     for (const std::string& path : reading::find_trajectory_files(inputs, search_report)) {
@@ -110,7 +111,8 @@ std::vector<std::string> take_anytime_lists(const std::vector<std::string>& argu
         const std::string& a = arguments[i];
         std::string* list = nullptr;
         std::string option;
-        for (const auto& [name, into] : {std::pair{std::string("--targets"), &targets}, {std::string("--budget"), &budgets}}) {
+        for (const auto& [name, into] :
+             {std::pair{std::string("--targets"), &targets}, {std::string("--budget"), &budgets}}) {
             if (a == name) {
                 list = into;
                 option = name;
@@ -168,7 +170,8 @@ std::vector<anytime_setting> anytime_views(const std::vector<std::string>& input
             continue;
         }
         const std::size_t slash = input.find_last_of('/');
-        const std::string candidate = (slash == std::string::npos ? "" : input.substr(0, slash + 1)) + reading::kTrajectoriesName;
+        const std::string candidate =
+            (slash == std::string::npos ? "" : input.substr(0, slash + 1)) + reading::kTrajectoriesName;
         if (is_path(candidate)) beside.push_back(candidate);
     }
     anytime_builder builder(options);

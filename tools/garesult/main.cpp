@@ -20,7 +20,8 @@ namespace {
 // The mode the options ask for; returns the exit status.
 int run(const garesult::options& o, std::ostream& out, views::checked_output& output) {
     try {
-        if (!o.trajectories_from.empty()) return garesult::trajectories_from_log(o.trajectories_from, o.output_file, out);
+        if (!o.trajectories_from.empty())
+            return garesult::trajectories_from_log(o.trajectories_from, o.output_file, out);
         if (o.targets || o.budget) return garesult::run_anytime(o.anytime, out);
         return o.plot_log.empty() ? garesult::read_results(o, out, output) : garesult::plot(o, out);
     } catch (const std::exception& e) {

@@ -43,7 +43,9 @@ std::size_t table_width(const options& o) {
     return 0;
 }
 
-views::image_kind image_kind_of(const options& o) { return o.svg.empty() ? views::image_kind::png : views::image_kind::svg; }
+views::image_kind image_kind_of(const options& o) {
+    return o.svg.empty() ? views::image_kind::png : views::image_kind::svg;
+}
 const std::string& image_path(const options& o) { return o.svg.empty() ? o.png : o.svg; }
 
 int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
@@ -51,7 +53,8 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
         "Reads the results files of gademo (garesult.dat found ignoring case in the current directory, or the files "
         "and directories given, searched recursively) and prints one line per experiment, a summary per setting, "
         "charts of the settings or an HTML report; or the anytime views of trajectories files (trajectories.tsv "
-        "found recursively, or the files given); or plots the convergence of the experiments in a captured console log.",
+        "found recursively, or the files given); or plots the convergence of the experiments in a captured console "
+        "log.",
         "garesult"};
     app.footer(
         "Malformed records are reported on standard error with their byte offsets; reading goes on.\n"
@@ -86,8 +89,10 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
         app.add_option("--plot", o.plot_log, "Plot the distance to the goal per generation from a captured log ('-': "
                                              "standard input)")
             ->type_name("LOG");
-    CLI::Option* png = app.add_option("--png", o.png, "Draw the chart as a PNG FILE through gnuplot")->type_name("FILE");
-    CLI::Option* svg = app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
+    CLI::Option* png =
+        app.add_option("--png", o.png, "Draw the chart as a PNG FILE through gnuplot")->type_name("FILE");
+    CLI::Option* svg =
+        app.add_option("--svg", o.svg, "Draw the chart as an SVG FILE through gnuplot")->type_name("FILE");
     png->excludes(svg);
     for (CLI::Option* image : {png, svg}) image->excludes(csv)->excludes(json);
     ecdf->excludes(response);
@@ -110,9 +115,9 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
     CLI::Option* from = app.add_option("--trajectories-from", o.trajectories_from,
                                        "Make a trajectories file from a console log ('-': standard input)")
                             ->type_name("LOG");
-    CLI::Option* output_file =
-        app.add_option("-o,--output", o.output_file, "With --trajectories-from: the file to write (default: standard output)")
-            ->type_name("FILE");
+    CLI::Option* output_file = app.add_option("-o,--output", o.output_file,
+                                              "With --trajectories-from: the file to write (default: standard output)")
+                                   ->type_name("FILE");
     ert->needs(targets);
     output_file->needs(from);
     for (CLI::Option* view : {targets, budget, from})

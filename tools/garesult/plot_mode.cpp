@@ -64,8 +64,9 @@ int plot(const options& o, std::ostream& out) {
         say(o.plot_log, why);
         return kPartly;
     }
-    show_chart(image_path(o), image_kind_of(o), out, [&](views::image_kind k) { return views::gnuplot_script(curves, k); },
-          [&](std::ostream& os) { views::draw_text_chart(os, curves); });
+    show_chart(
+        image_path(o), image_kind_of(o), out, [&](views::image_kind k) { return views::gnuplot_script(curves, k); },
+        [&](std::ostream& os) { views::draw_text_chart(os, curves); });
     return 0;
 }
 

@@ -121,9 +121,10 @@ void write_report(const options& o, views::report_input& input, const views::mes
         for (const analysis::setting_summary& x : s) input.standings.push_back(standing[&x]);
     }
     const analysis::cost_unit unit = *analysis::unit_named(o.unit);
-    if (std::string views = views::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
-        !views.empty())
-        input.sections.push_back(std::move(views));
+    if (std::string section =
+            views::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
+        !section.empty())
+        input.sections.push_back(std::move(section));
     if (capture != nullptr) {
         input.warnings = capture->lines();
         input.warning_count = capture->count();
@@ -176,17 +177,22 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
         if (r.listing()) {
             r.writer().finish();
         } else {
-            std::vector<analysis::setting_summary> summaries = r.summaries().finish(files, *analysis::unit_named(o.unit));
+            std::vector<analysis::setting_summary> summaries =
+                r.summaries().finish(files, *analysis::unit_named(o.unit));
             if (!o.report.empty()) {
                 r.report().summaries = std::move(summaries);
                 write_report(o, r.report(), capture ? &*capture : nullptr);
             } else if (o.ecdf) {
-                show_chart(image_path(o), image_kind_of(o), out, [&](views::image_kind k) { return views::ecdf_script(summaries, k); },
-                      [&](std::ostream& os) { views::draw_ecdf_text(os, summaries); });
+                show_chart(
+                    image_path(o), image_kind_of(o), out,
+                    [&](views::image_kind k) { return views::ecdf_script(summaries, k); },
+                    [&](std::ostream& os) { views::draw_ecdf_text(os, summaries); });
             } else if (!o.response.empty()) {
                 const std::size_t p = *analysis::parameter_index(o.response);
-                show_chart(image_path(o), image_kind_of(o), out, [&](views::image_kind k) { return views::response_script(summaries, p, k); },
-                      [&](std::ostream& os) { views::draw_response_text(os, summaries, p); });
+                show_chart(
+                    image_path(o), image_kind_of(o), out,
+                    [&](views::image_kind k) { return views::response_script(summaries, p, k); },
+                    [&](std::ostream& os) { views::draw_response_text(os, summaries, p); });
             } else if (o.compare) {
                 views::print_comparisons(out, analysis::compare_settings(summaries), output_format(o),
                                             table_width(o));

@@ -49,7 +49,8 @@ std::size_t valid_pairs(std::string_view bytes, const std::optional<std::string>
     std::size_t pairs = 0;
     for (const experiment& e : found.experiments) {
         const auto offset = static_cast<long long>(pairs * kPair);
-        if (e.offset != offset || (found.first_problem >= 0 && found.first_problem < offset + static_cast<long long>(kPair)))
+        if (e.offset != offset ||
+            (found.first_problem >= 0 && found.first_problem < offset + static_cast<long long>(kPair)))
             break;
         const std::string text(settings_text(e.parameter_text));
         if (!setting) setting = text;
@@ -71,8 +72,10 @@ job_results read_job_results(const std::filesystem::path& sweep, const std::stri
     // No symbolic link between the sweep folder and the file: the reader never follows one
     // below the folders it is given, and another folder's results are not this job's.
     const descriptor top(::open(sweep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const descriptor jobs(top.fd < 0 ? -1 : ::openat(top.fd, kJobsFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const descriptor folder(jobs.fd < 0 ? -1 : ::openat(jobs.fd, job.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const descriptor jobs(top.fd < 0 ? -1
+                                     : ::openat(top.fd, kJobsFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const descriptor folder(
+        jobs.fd < 0 ? -1 : ::openat(jobs.fd, job.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.fd < 0) {
         struct stat st {};
         r.clean = ::lstat((sweep / kJobsFolder / job).c_str(), &st) != 0 && errno == ENOENT;
@@ -84,7 +87,8 @@ job_results read_job_results(const std::filesystem::path& sweep, const std::stri
     if (!name) return r;
     // A FIFO or a device would block or never end; a file longer than the job's
     // experiments was not written by the job alone.
-    const descriptor file(::openat(folder.fd, name->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const descriptor file(
+        ::openat(folder.fd, name->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     const auto most = static_cast<off_t>(experiments) * static_cast<off_t>(kPair);
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -99,7 +103,8 @@ job_results read_job_results(const std::filesystem::path& sweep, const std::stri
         r.trouble = "its results file holds more than its " + std::to_string(experiments) + " experiments";
         return r;
     }
-    if (wait_for_lock(file.fd, lock_kind::shared, program, shown((sweep / kJobsFolder / job / *name).string()).c_str(), [] {}) != 0) {
+    if (wait_for_lock(file.fd, lock_kind::shared, program, shown((sweep / kJobsFolder / job / *name).string()).c_str(),
+                      [] {}) != 0) {
         r.trouble = "its results file cannot be locked";
         return r;
     }

@@ -2,6 +2,9 @@
 // The texts of the records: a parameter text and an outcome text parsed field by field
 // against the exact forms the program writes, including a parameter text cut at its
 // 80 characters.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +40,42 @@ std::string_view settings_text(std::string_view parameter_text);
 // The value of a number field as a record writes it (a generation, a figure of merit, a
 // setting's value), correctly rounded to a double; empty for an empty field, a text that
 // is not a decimal number, or one beyond the doubles.
-std::optional<double> record_number(std::string_view text);
+// Inline: the summary reads two such numbers per experiment, millions of times.
+inline std::optional<double> record_number(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    // Generations and figures of merit are short decimals (digits, maybe a point and
+    // more digits, maybe a minus): read without the general parser. With at most 15
+    // digits, the digits and the power of ten are exact doubles, and one division rounds
+    // their quotient correctly, as the parser would.
+    if (text.size() <= 16) {
+        std::uint64_t digits = 0;
+        std::size_t count = 0, decimals = 0;
+        bool point = false, plain = true;
+        const bool negative = text.front() == '-';
+        for (std::size_t i = negative ? 1 : 0; i < text.size() && plain; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                decimals += point ? 1 : 0;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15 && !(point && decimals == 0) && text[negative ? 1 : 0] != '.') {
+            constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double v = static_cast<double>(digits) / kTens[decimals];
+            return negative ? -v : v;
+        }
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 struct experiment {
     long long offset = 0;  // of its parameter record

@@ -124,7 +124,8 @@ public:
         if (dir == nullptr) return;  // the search reports it
         std::vector<std::string> others;
         while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name != read && ::strcasecmp(entry->d_name, RESULTS_NAME) == 0) others.push_back(entry->d_name);
+            if (entry->d_name != read && ::strcasecmp(entry->d_name, RESULTS_NAME) == 0)
+                others.push_back(entry->d_name);
         ::closedir(dir);
         std::sort(others.begin(), others.end());
         for (const std::string& other : others) {
@@ -160,7 +161,8 @@ void record_scanner::hold(long long offset, std::string message) { held_.push_ba
 // A problem at an offset below the record now taken can no longer be preceded by another.
 void record_scanner::release_before(long long offset) {
     if (held_.empty()) return;
-    std::stable_sort(held_.begin(), held_.end(), [](const problem& a, const problem& b) { return a.offset < b.offset; });
+    std::stable_sort(held_.begin(), held_.end(),
+                     [](const problem& a, const problem& b) { return a.offset < b.offset; });
     std::size_t n = 0;
     while (n < held_.size() && held_[n].offset < offset) handler_.on_problem(held_[n++]);
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -301,7 +303,8 @@ void content_hasher::feed(std::string_view bytes) {
         std::memcpy(&word, bytes.data() + i, 8);
         mix(word);
     }
-    for (; i < bytes.size(); ++i) pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * pending_bytes_++);
+    for (; i < bytes.size(); ++i)
+        pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * pending_bytes_++);
 }
 
 content_digest content_hasher::digest() const {

@@ -91,7 +91,8 @@ std::optional<std::vector<std::uint32_t>> parse_seeds(std::string_view text, std
         std::uint64_t n = 0, seed = 0;
         if (tab == std::string_view::npos || !whole_number(content.substr(0, tab), n) || n != line - 1 ||
             !whole_number(content.substr(tab + 1), seed)) {
-            why = "line " + std::to_string(line) + " is not the experiment " + std::to_string(line - 1) + " and its seed";
+            why =
+                "line " + std::to_string(line) + " is not the experiment " + std::to_string(line - 1) + " and its seed";
             return std::nullopt;
         }
         seeds.push_back(static_cast<std::uint32_t>(seed));

@@ -23,7 +23,8 @@ std::string trajectories_for(std::string_view text, int experiments) {
         const std::string_view line = text.substr(0, end);
         const std::size_t tab = line.find('\t');
         long long number = 0;
-        const auto [at, ec] = std::from_chars(line.data(), line.data() + (tab == std::string_view::npos ? 0 : tab), number);
+        const auto [at, ec] =
+            std::from_chars(line.data(), line.data() + (tab == std::string_view::npos ? 0 : tab), number);
         if (tab == std::string_view::npos || ec != std::errc() || at != line.data() + tab || number < 1 ||
             number > experiments || !seen.insert(number).second)
             continue;
@@ -34,7 +35,8 @@ std::string trajectories_for(std::string_view text, int experiments) {
 }
 
 std::string kept_trajectories(const std::filesystem::path& folder, int experiments) {
-    const int fd = ::open((folder / kTrajectoriesName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open((folder / kTrajectoriesName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st {};
     std::string text;

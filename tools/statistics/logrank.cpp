@@ -13,9 +13,11 @@ logrank_result logrank_test(const costed_runs& a, const costed_runs& b) {
     std::map<double, at_time> times;
     double risk_a = 0, risk_b = 0;
     for (const auto& [t, n] : a.events) times[t].events_a += static_cast<double>(n), risk_a += static_cast<double>(n);
-    for (const auto& [t, n] : a.censored) times[t].censored_a += static_cast<double>(n), risk_a += static_cast<double>(n);
+    for (const auto& [t, n] : a.censored)
+        times[t].censored_a += static_cast<double>(n), risk_a += static_cast<double>(n);
     for (const auto& [t, n] : b.events) times[t].events_b += static_cast<double>(n), risk_b += static_cast<double>(n);
-    for (const auto& [t, n] : b.censored) times[t].censored_b += static_cast<double>(n), risk_b += static_cast<double>(n);
+    for (const auto& [t, n] : b.censored)
+        times[t].censored_b += static_cast<double>(n), risk_b += static_cast<double>(n);
     long double observed = 0, expected = 0, variance = 0;
     for (const auto& [t, h] : times) {
         const long double d = h.events_a + h.events_b, n = risk_a + risk_b;

@@ -230,7 +230,8 @@ void keep_experiments(const std::filesystem::path& folder, std::string_view kept
         empty_folder(folder);
         if (kept.empty()) return;
     }
-    const std::string trajectories = reading::kept_trajectories(folder, static_cast<int>(kept.size() / (2 * RECORD_SIZE)));
+    const std::string trajectories =
+        reading::kept_trajectories(folder, static_cast<int>(kept.size() / (2 * RECORD_SIZE)));
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path().filename() != kConsoleLog) fs::remove_all(entry.path());
     write_new_file(folder / RESULTS_CREATED_NAME, kept);

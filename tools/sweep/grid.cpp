@@ -54,8 +54,10 @@ std::optional<std::int64_t> rescaled(decimal d, int scale) {
 
 std::string decimal_text(std::int64_t units, int scale) {
     const bool negative = units < 0;
-    std::string digits = std::to_string(negative ? -static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units));
-    if (digits.size() <= static_cast<std::size_t>(scale)) digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
+    std::string digits =
+        std::to_string(negative ? -static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units));
+    if (digits.size() <= static_cast<std::size_t>(scale))
+        digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
     std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(scale));
     std::string fraction = digits.substr(whole.size());
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
@@ -175,7 +177,8 @@ std::vector<std::string> expand_list(char name, std::string_view list, unsigned 
             total += count;
             values.insert(values.end(), range.begin(), range.end());
         }
-        if (total > limit) throw too_many_values(std::string(1, name) + " list " + quoted(list) + " has too many values");
+        if (total > limit)
+            throw too_many_values(std::string(1, name) + " list " + quoted(list) + " has too many values");
         if (comma == list.size()) break;
         start = comma + 1;
     }
@@ -187,7 +190,8 @@ std::array<std::optional<std::string>, 7> parse_parameter_arguments(const std::v
     for (const std::string& argument : arguments) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto* known = std::find(kParameterNames.begin(), kParameterNames.end(), name.size() == 1 ? name[0] : '\0');
+        const auto* known =
+            std::find(kParameterNames.begin(), kParameterNames.end(), name.size() == 1 ? name[0] : '\0');
         if (equals == std::string::npos || known == kParameterNames.end())
             throw usage_error("unknown parameter " + quoted(argument) +
                               " (parameters are K=LIST G=LIST E=LIST M=LIST C=LIST T=LIST I=N)");
@@ -249,7 +253,8 @@ void refuse_repeated_values(std::size_t p, const std::vector<std::string>& value
         const std::string* first = x ? numbers.emplace(*x, &v).first->second : texts.emplace(v, &v).first->second;
         if (first == &v) continue;
         const std::string name(1, kParameterNames[p]);
-        throw usage_error(name + " list repeats the value " + quoted(*first) + (*first == v ? "" : " (as " + quoted(v) + ")") +
+        throw usage_error(name + " list repeats the value " + quoted(*first) +
+                          (*first == v ? "" : " (as " + quoted(v) + ")") +
                           ": for more runs of one setting, give --runs N instead");
     }
 }
@@ -270,11 +275,13 @@ grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool con
         const char name = kParameterNames[p];
         const std::string list = runs && p == kExperimentsIndex ? "1" : lists[p].value_or(kDefaults[p]);
         if (p == kExperimentsIndex && list.find_first_of(",:") != std::string::npos)
-            throw usage_error("I takes one number, not " + quoted(list) + " (for more runs of one setting, give --runs N)");
+            throw usage_error("I takes one number, not " + quoted(list) +
+                              " (for more runs of one setting, give --runs N)");
         try {
             g.values[p] = expand_list(name, list, kMaximumJobs / jobs, &g.warnings);
         } catch (const too_many_values&) {
-            throw usage_error("the sweep has more than " + std::to_string(kMaximumJobs) + " jobs, the most it may have");
+            throw usage_error("the sweep has more than " + std::to_string(kMaximumJobs) +
+                              " jobs, the most it may have");
         }
         jobs *= g.values[p].size();
     }

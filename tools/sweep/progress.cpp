@@ -45,8 +45,8 @@ std::string progress_line::text(std::uint64_t done, std::uint64_t total, double 
     std::string line = "gasweep: " + std::to_string(done) + " of " + std::to_string(total) + " experiments done (" +
                        std::to_string(percent) + " %)";
     if (done_in_run > 0 && done < total && seconds > 0)
-        line += ", about " + duration_text(seconds / static_cast<double>(done_in_run) * static_cast<double>(total - done)) +
-                " left";
+        line += ", about " +
+                duration_text(seconds / static_cast<double>(done_in_run) * static_cast<double>(total - done)) + " left";
     return line;
 }
 

@@ -310,14 +310,16 @@ std::string job_command(bool distributed, bool keep_logs, bool seeded, bool traj
     const std::string seeds = seeded ? "GADEMO_SEEDS={9} " : "";
     const std::string here = seeds + "exec \"$GASWEEP_GADEMO\"" + arguments + output;
     // Set in the command, so that it reaches the jobs on other machines too.
-    const std::string keep = trajectories ? std::string("GADEMO_TRAJECTORIES=") + kTrajectoriesFile + "; export GADEMO_TRAJECTORIES; " : "";
+    const std::string keep =
+        trajectories ? std::string("GADEMO_TRAJECTORIES=") + kTrajectoriesFile + "; export GADEMO_TRAJECTORIES; " : "";
     if (!distributed) return keep + "cd jobs/{1} && " + here;
     // On other machines the job runs in a folder of its own under parallel's working
     // folder, which --return copies back and --cleanup removes. A job on this machine
     // (':') runs in its folder here, and removes the empty working folder that parallel
     // made for it, as exec leaves parallel no chance to.
-    return keep + "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && rmdir -- \"$OLDPWD\" && " + here +
-           "; else mkdir -p jobs/{1} && cd jobs/{1} && " + seeds + "exec gademo" + arguments + output + "; fi";
+    return keep +
+           "if [ \"$PARALLEL_SSHLOGIN\" = : ]; then cd \"$GASWEEP_FOLDER\"/jobs/{1} && rmdir -- \"$OLDPWD\" && " +
+           here + "; else mkdir -p jobs/{1} && cd jobs/{1} && " + seeds + "exec gademo" + arguments + output + "; fi";
 }
 
 std::vector<std::string> parallel_arguments(const run_request& r) {

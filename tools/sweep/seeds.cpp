@@ -107,22 +107,26 @@ sweep_record parse_sweep(std::string_view text, std::string_view settings_text) 
     if (lines.size() != 4 || !text.empty() || lines[0] != kHeader)
         throw usage_error("it is not a header line and the lines seed, experiments and check");
     const auto value = [&](std::size_t i, std::string_view name) {
-        if (!lines[i].starts_with(std::string(name) + "\t")) throw usage_error("line " + std::to_string(i + 1) + " is not " + std::string(name));
+        if (!lines[i].starts_with(std::string(name) + "\t"))
+            throw usage_error("line " + std::to_string(i + 1) + " is not " + std::string(name));
         return lines[i].substr(name.size() + 1);
     };
     const std::optional<std::uint32_t> base = parse_seed(value(1, "seed"));
     const std::optional<std::uint64_t> experiments = parse_count(value(2, "experiments"));
-    if (!base || !experiments || *experiments == 0) throw usage_error("its seed or number of experiments is not a number");
+    if (!base || !experiments || *experiments == 0)
+        throw usage_error("its seed or number of experiments is not a number");
     const sweep_record r{*base, *experiments};
     if (sweep_text(r, settings_text) != std::string(lines[0]) + "\n" + std::string(lines[1]) + "\n" +
                                             std::string(lines[2]) + "\n" + std::string(lines[3]) + "\n")
-        throw usage_error("its check value does not match: settings.tsv or sweep.tsv was changed since the sweep was made");
+        throw usage_error(
+            "its check value does not match: settings.tsv or sweep.tsv was changed since the sweep was made");
     return r;
 }
 
 std::string seeds_text(const std::vector<std::uint32_t>& seeds) {
     std::string text = "experiment\tseed\n";
-    for (std::size_t i = 0; i < seeds.size(); ++i) text += std::to_string(i + 1) + "\t" + std::to_string(seeds[i]) + "\n";
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        text += std::to_string(i + 1) + "\t" + std::to_string(seeds[i]) + "\n";
     return text;
 }
 

@@ -60,26 +60,45 @@ std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned
            "# A task that runs again keeps the whole experiments of its results file and runs\n"
            "# the others, each with the seed it has in seeds.tsv.\n"
            "have=0\n"
-           "if [ -f " + std::string(RESULTS_CREATED_NAME) + " ]; then\n"
-           "    have=$(( $(stat -c %s " + RESULTS_CREATED_NAME + ") / " + std::to_string(2 * RECORD_SIZE) + " ))\n"
+           "if [ -f " +
+           std::string(RESULTS_CREATED_NAME) +
+           " ]; then\n"
+           "    have=$(( $(stat -c %s " +
+           RESULTS_CREATED_NAME + ") / " + std::to_string(2 * RECORD_SIZE) +
+           " ))\n"
            "    [ \"$have\" -gt \"$I\" ] && have=0\n"
-           "    truncate -s $(( have * " + std::to_string(2 * RECORD_SIZE) + " )) " + RESULTS_CREATED_NAME + " || exit 2\n"
+           "    truncate -s $(( have * " +
+           std::to_string(2 * RECORD_SIZE) + " )) " + RESULTS_CREATED_NAME +
+           " || exit 2\n"
            "fi\n"
            "[ \"$have\" -lt \"$I\" ] || exit 0\n"
-           "if [ -f " + kSeedsFile + " ]; then\n"
-           "    GADEMO_SEEDS=$(tail -n +$(( have + 2 )) " + kSeedsFile + " | cut -f 2 | paste -s -d , -)\n"
+           "if [ -f " +
+           kSeedsFile +
+           " ]; then\n"
+           "    GADEMO_SEEDS=$(tail -n +$(( have + 2 )) " +
+           kSeedsFile +
+           " | cut -f 2 | paste -s -d , -)\n"
            "    export GADEMO_SEEDS\n"
            "fi\n" +
-           (trajectories ? std::string("# Its trajectories are cut to the experiments kept (a line cut short goes too).\n"
-                                       "if [ -f ") + kTrajectoriesFile + " ]; then\n"
-                           "    head -n $(( have + 2 )) " + kTrajectoriesFile + " > " + kTrajectoriesFile + ".cut || exit 2\n"
-                           "    [ -z \"$(tail -c 1 " + kTrajectoriesFile + ".cut)\" ] || sed -i '$d' " + kTrajectoriesFile + ".cut\n"
-                           "    mv -f " + kTrajectoriesFile + ".cut " + kTrajectoriesFile + " || exit 2\n"
-                           "fi\n"
-                           "export GADEMO_TRAJECTORIES=" + kTrajectoriesFile + "\n"
-                         : std::string()) +
-           "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" $(( I - have )) >" +
-           output + "\n";
+           (trajectories
+                ? std::string("# Its trajectories are cut to the experiments kept (a line cut short goes too).\n"
+                              "if [ -f ") +
+                      kTrajectoriesFile +
+                      " ]; then\n"
+                      "    head -n $(( have + 2 )) " +
+                      kTrajectoriesFile + " > " + kTrajectoriesFile +
+                      ".cut || exit 2\n"
+                      "    [ -z \"$(tail -c 1 " +
+                      kTrajectoriesFile + ".cut)\" ] || sed -i '$d' " + kTrajectoriesFile +
+                      ".cut\n"
+                      "    mv -f " +
+                      kTrajectoriesFile + ".cut " + kTrajectoriesFile +
+                      " || exit 2\n"
+                      "fi\n"
+                      "export GADEMO_TRAJECTORIES=" +
+                      kTrajectoriesFile + "\n"
+                : std::string()) +
+           "exec gademo \"$K\" \"$G\" \"$E\" \"$M\" \"$C\" \"$T\" $(( I - have )) >" + output + "\n";
 }
 
 }  // namespace sweep

@@ -24,28 +24,29 @@ using analysis::target_view;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-std::vector<setting_summary> settings_of(const std::vector<anytime_setting>& views) {
+std::vector<setting_summary> settings_of(const std::vector<anytime_setting>& by_setting) {
     std::vector<setting_summary> s;
-    for (const anytime_setting& v : views) s.push_back(v.setting);
+    for (const anytime_setting& v : by_setting) s.push_back(v.setting);
     return s;
 }
 
 std::string script_start(image_kind kind, const std::string& title) {
-    return std::string(terminal_of(kind)) + "set termoption noenhanced\nset title " + gnuplot_quoted(reading::visible_text(title)) +
-           "\nset key outside right top Left reverse\nset grid\n";
+    return std::string(terminal_of(kind)) + "set termoption noenhanced\nset title " +
+           gnuplot_quoted(reading::visible_text(title)) + "\nset key outside right top Left reverse\nset grid\n";
 }
 
 }  // namespace
 
-std::string target_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
-    std::string script = script_start(kind, "Runtime distribution over targets: (run, target) pairs reached by each budget") +
-                         "set logscale x\nset xlabel '" + budget_axis_title(unit) +
-                         "'\nset ylabel 'fraction of (run, target) pairs reached'\nset yrange [0:1.02]\n";
+std::string target_script(const std::vector<anytime_setting>& by_setting, cost_unit unit, image_kind kind) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    std::string script =
+        script_start(kind, "Runtime distribution over targets: (run, target) pairs reached by each budget") +
+        "set logscale x\nset xlabel '" + budget_axis_title(unit) +
+        "'\nset ylabel 'fraction of (run, target) pairs reached'\nset yrange [0:1.02]\n";
     std::string plot;
     double x_low = kInfinity, x_high = 0.0;
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        const anytime_setting& v = views[i];
+    for (std::size_t i = 0; i < by_setting.size(); ++i) {
+        const anytime_setting& v = by_setting[i];
         const double first = unit_scale(v.setting, unit);
         x_low = std::min(x_low, first);
         x_high = std::max({x_high, first, v.budget});
@@ -58,24 +59,26 @@ std::string target_script(const std::vector<anytime_setting>& views, cost_unit u
         data += gnuplot_figure(std::max(v.budget, first)) + " " + gnuplot_figure(last) + "\n";
         const std::string block = "$t" + std::to_string(i);
         script += block + " << EOD\n" + data + "EOD\n";
-        plot += (plot.empty() ? "plot " : ", ") + block + " with steps linewidth 2 " + gnuplot_line_style(i) + " title " +
-                gnuplot_quoted(reading::visible_text(labels[i] + (v.per_target.empty() || v.ecdf.empty() ? " (no target reached)" : "")));
+        plot += (plot.empty() ? "plot " : ", ") + block + " with steps linewidth 2 " + gnuplot_line_style(i) +
+                " title " +
+                gnuplot_quoted(reading::visible_text(
+                    labels[i] + (v.per_target.empty() || v.ecdf.empty() ? " (no target reached)" : "")));
     }
     if (x_high > x_low) script += "set xrange [" + gnuplot_figure(x_low) + ":" + gnuplot_figure(x_high) + "]\n";
     return script + (plot.empty() ? "plot NaN notitle" : plot) + "\n";
 }
 
-std::string ert_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+std::string ert_script(const std::vector<anytime_setting>& by_setting, cost_unit unit, image_kind kind) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
     std::string script = script_start(kind, "ert per target (targets reached by no run are left out)") +
                          "set logscale xy\nset xrange [*:*] reverse\nset xlabel 'target (per cent of the goal, log "
                          "scale)'\nset ylabel 'ert (" +
                          std::string(analysis::unit_name(unit)) + ", log scale)'\n";
     std::string plot;
-    for (std::size_t i = 0; i < views.size(); ++i) {
+    for (std::size_t i = 0; i < by_setting.size(); ++i) {
         std::string data;
         bool any = false;
-        for (const target_view& t : views[i].per_target) {
+        for (const target_view& t : by_setting[i].per_target) {
             if (std::isinf(t.ert)) {
                 data += "\n";  // the line breaks where a target was never reached
                 continue;
@@ -91,10 +94,10 @@ std::string ert_script(const std::vector<anytime_setting>& views, cost_unit unit
     return script + (plot.empty() ? "plot NaN notitle" : plot) + "\n";
 }
 
-std::string budget_script(const std::vector<anytime_setting>& views, cost_unit unit, image_kind kind) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+std::string budget_script(const std::vector<anytime_setting>& by_setting, cost_unit unit, image_kind kind) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
     double top = 0.0, bottom = kInfinity, x_low = kInfinity, x_high = 0.0;
-    for (const anytime_setting& v : views)
+    for (const anytime_setting& v : by_setting)
         for (const budget_point& p : v.curve) {
             x_low = std::min(x_low, p.budget);
             x_high = std::max(x_high, p.budget);
@@ -109,9 +112,9 @@ std::string budget_script(const std::vector<anytime_setting>& views, cost_unit u
     if (x_high > x_low) script += "set xrange [" + gnuplot_figure(x_low) + ":" + gnuplot_figure(x_high) + "]\n";
     if (top > bottom) script += "set yrange [" + gnuplot_figure(bottom / 1.5) + ":" + gnuplot_figure(top * 1.5) + "]\n";
     std::string bands, lines;
-    for (std::size_t i = 0; i < views.size(); ++i) {
+    for (std::size_t i = 0; i < by_setting.size(); ++i) {
         std::string data;
-        for (const budget_point& p : views[i].curve) {
+        for (const budget_point& p : by_setting[i].curve) {
             if (!std::isfinite(p.median) || !(p.median > 0)) continue;
             const double low = std::isfinite(p.q1) && p.q1 > 0 ? p.q1 : p.median;
             data += gnuplot_figure(p.budget) + " " + gnuplot_figure(low) + " " + gnuplot_figure(p.median) + " " +
@@ -145,13 +148,13 @@ std::string text_figure(const std::string& text) { return "<pre>" + html_escape(
 
 }  // namespace
 
-std::string anytime_section_html(const std::vector<anytime_setting>& views, cost_unit unit, bool images) {
-    if (views.empty()) return {};
+std::string anytime_section_html(const std::vector<anytime_setting>& by_setting, cost_unit unit, bool images) {
+    if (by_setting.empty()) return {};
     std::string page = "<h2 id=\"anytime\">Anytime views</h2>\n<p>From the trajectories of " ;
     std::uint64_t runs = 0;
-    for (const anytime_setting& v : views) runs += v.runs;
-    page += std::to_string(runs) + " runs of " + std::to_string(views.size()) +
-            (views.size() == 1 ? " setting" : " settings") +
+    for (const anytime_setting& v : by_setting) runs += v.runs;
+    page += std::to_string(runs) + " runs of " + std::to_string(by_setting.size()) +
+            (by_setting.size() == 1 ? " setting" : " settings") +
             ". Fixed target: the fraction of (run, target) pairs reached by each budget, and the ert per target. "
             "Fixed budget: the best distance so far, the median of the runs with their quartiles as a band. "
             "Budgets in " +
@@ -173,12 +176,12 @@ std::string anytime_section_html(const std::vector<anytime_setting>& views, cost
         }
         page += shown + "<figcaption>" + html_escape(title) + "</figcaption>\n</figure>\n";
     };
-    add("Runtime distribution over targets", [&] { return target_script(views, unit, image_kind::svg); },
-        [&](std::ostream& o) { draw_target_text(o, views, unit); });
-    add("ert per target", [&] { return ert_script(views, unit, image_kind::svg); },
-        [&](std::ostream& o) { print_ert_per_target(o, views, unit, format::table); });
-    add("Best distance so far by budget", [&] { return budget_script(views, unit, image_kind::svg); },
-        [&](std::ostream& o) { draw_budget_text(o, views, unit); });
+    add("Runtime distribution over targets", [&] { return target_script(by_setting, unit, image_kind::svg); },
+        [&](std::ostream& o) { draw_target_text(o, by_setting, unit); });
+    add("ert per target", [&] { return ert_script(by_setting, unit, image_kind::svg); },
+        [&](std::ostream& o) { print_ert_per_target(o, by_setting, unit, format::table); });
+    add("Best distance so far by budget", [&] { return budget_script(by_setting, unit, image_kind::svg); },
+        [&](std::ostream& o) { draw_budget_text(o, by_setting, unit); });
     return page;
 }
 

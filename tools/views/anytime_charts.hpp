@@ -8,15 +8,15 @@
 
 namespace views {
 
-std::string target_script(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+std::string target_script(const std::vector<analysis::anytime_setting>& by_setting, analysis::cost_unit unit,
                           image_kind kind);
-std::string ert_script(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+std::string ert_script(const std::vector<analysis::anytime_setting>& by_setting, analysis::cost_unit unit,
                        image_kind kind);
-std::string budget_script(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+std::string budget_script(const std::vector<analysis::anytime_setting>& by_setting, analysis::cost_unit unit,
                           image_kind kind);
 
 // The report's section with both views: SVG images when `images`, else text charts.
-std::string anytime_section_html(const std::vector<analysis::anytime_setting>& views, analysis::cost_unit unit,
+std::string anytime_section_html(const std::vector<analysis::anytime_setting>& by_setting, analysis::cost_unit unit,
                                  bool images);
 
 }  // namespace views

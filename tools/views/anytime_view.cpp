@@ -26,19 +26,15 @@ using analysis::target_view;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kTextWidth = 64, kTextHeight = 16;
 
-std::string figure(double v) {
-    if (std::isnan(v)) return "?";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return general_text(v, 4);
-}
+std::string figure(double v) { return chart_figure(v, 4); }
 
 std::string percent_text(double v) { return figure(v) + "%"; }
 
 std::string budget_text(double v) { return general_text(v, 10); }
 
-std::vector<setting_summary> settings_of(const std::vector<anytime_setting>& views) {
+std::vector<setting_summary> settings_of(const std::vector<anytime_setting>& by_setting) {
     std::vector<setting_summary> s;
-    for (const anytime_setting& v : views) s.push_back(v.setting);
+    for (const anytime_setting& v : by_setting) s.push_back(v.setting);
     return s;
 }
 
@@ -61,7 +57,8 @@ std::string setting_json(const setting_summary& s, cost_unit unit) {
     const std::string* values[] = {&f.capacity, &f.goal, &f.error_level, &f.mutation, &f.crossover, &f.transcription};
     std::string out = "{";
     for (int i = 0; i < 6; ++i) out += "\"" + std::string(keys[i]) + "\":" + json_number(*values[i]) + ",";
-    return out + "\"settings\":" + json_string(s.settings) + ",\"unit\":\"" + std::string(analysis::unit_name(unit)) + "\"";
+    return out + "\"settings\":" + json_string(s.settings) + ",\"unit\":\"" + std::string(analysis::unit_name(unit)) +
+           "\"";
 }
 
 // A text chart of step curves over a log x axis: each column shows each curve's value
@@ -119,8 +116,9 @@ void draw_steps_text(std::ostream& out, const std::vector<text_curve>& curves, b
     }
     const std::string left = figure(x_low), right = figure(x_high);
     out << std::string(11, ' ') << '+' << std::string(kTextWidth, '-') << '\n'
-        << std::string(12, ' ') << left << std::string(kTextWidth - std::min<std::size_t>(kTextWidth, left.size() + right.size()), ' ')
-        << right << "  " << x_title << '\n';
+        << std::string(12, ' ') << left
+        << std::string(kTextWidth - std::min<std::size_t>(kTextWidth, left.size() + right.size()), ' ') << right << "  "
+        << x_title << '\n';
     for (std::size_t c = 0; c < curves.size(); ++c)
         out << "  " << curve_mark(c) << "  " << reading::visible_text(curves[c].label) << '\n';
     if (curves.size() > 1) out << "  *  more than one curve\n";
@@ -132,32 +130,33 @@ std::string budget_axis_title(cost_unit unit) {
     return std::string("budget (") + std::string(analysis::unit_name(unit)) + ", log scale)";
 }
 
-void draw_target_text(std::ostream& out, const std::vector<anytime_setting>& views, cost_unit unit) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+void draw_target_text(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
     std::vector<text_curve> curves;
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        text_curve c{labels[i], {{views[i].setting.population ? unit_scale(views[i].setting, unit) : 1.0, 0.0}}};
-        for (const auto& step : views[i].ecdf) c.points.push_back(step);
+    for (std::size_t i = 0; i < by_setting.size(); ++i) {
+        text_curve c{labels[i],
+                     {{by_setting[i].setting.population ? unit_scale(by_setting[i].setting, unit) : 1.0, 0.0}}};
+        for (const auto& step : by_setting[i].ecdf) c.points.push_back(step);
         const double last = c.points.back().second;
-        if (views[i].budget > c.points.back().first) c.points.emplace_back(views[i].budget, last);
+        if (by_setting[i].budget > c.points.back().first) c.points.emplace_back(by_setting[i].budget, last);
         curves.push_back(std::move(c));
     }
     draw_steps_text(out, curves, false, budget_axis_title(unit),
                     "Fraction of (run, target) pairs reached by each budget (targets: per cent of the goal)");
 }
 
-void print_target_distribution(std::ostream& out, const std::vector<anytime_setting>& views, cost_unit unit,
+void print_target_distribution(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit,
                                format f) {
     if (f == format::csv) {
         out << kSettingColumns << ",unit,runs,targets,budget,fraction\r\n";
-        for (const anytime_setting& v : views)
+        for (const anytime_setting& v : by_setting)
             for (const auto& [cost, fraction] : v.ecdf)
-                out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ',' << v.targets.size()
-                    << ',' << csv_figure(cost) << ',' << csv_figure(fraction) << "\r\n";
+                out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ','
+                    << v.targets.size() << ',' << csv_figure(cost) << ',' << csv_figure(fraction) << "\r\n";
         return;
     }
     if (f == format::json) {
-        for (const anytime_setting& v : views) {
+        for (const anytime_setting& v : by_setting) {
             std::string line = setting_json(v.setting, unit) + ",\"runs\":" + std::to_string(v.runs) + ",";
             append_json_figure(line, "budget", v.budget);
             line += ",\"targets\":[";
@@ -170,11 +169,11 @@ void print_target_distribution(std::ostream& out, const std::vector<anytime_sett
         }
         return;
     }
-    draw_target_text(out, views, unit);
+    draw_target_text(out, by_setting, unit);
 }
 
-void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>& views, cost_unit unit, format f) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit, format f) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
     if (f == format::csv) out << kSettingColumns << ",unit,target,runs,reached,ert\r\n";
     if (f == format::table) {
         std::size_t width = 7;
@@ -183,12 +182,12 @@ void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>&
         std::snprintf(head, sizeof head, "%-*s  %10s  %6s  %7s  %14s\n", static_cast<int>(width), "setting", "target %",
                       "runs", "reached", "ert");
         out << head;
-        for (std::size_t s = 0; s < views.size(); ++s)
-            for (const target_view& t : views[s].per_target) {
+        for (std::size_t s = 0; s < by_setting.size(); ++s)
+            for (const target_view& t : by_setting[s].per_target) {
                 char line[512];
                 std::snprintf(line, sizeof line, "%-*s  %10s  %6llu  %7llu  %14s\n", static_cast<int>(width),
                               reading::visible_text(labels[s]).c_str(), figure(t.target).c_str(),
-                              static_cast<unsigned long long>(views[s].runs),
+                              static_cast<unsigned long long>(by_setting[s].runs),
                               static_cast<unsigned long long>(t.reached),
                               std::isinf(t.ert) ? "inf" : fixed_text(t.ert, 1).c_str());
                 out << line;
@@ -196,11 +195,11 @@ void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>&
         out << "(ert in " << std::string(analysis::unit_name(unit)) << ")\n";
         return;
     }
-    for (const anytime_setting& v : views)
+    for (const anytime_setting& v : by_setting)
         for (const target_view& t : v.per_target) {
             if (f == format::csv) {
-                out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << csv_figure(t.target) << ',' << v.runs
-                    << ',' << t.reached << ',' << csv_figure(t.ert) << "\r\n";
+                out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << csv_figure(t.target) << ','
+                    << v.runs << ',' << t.reached << ',' << csv_figure(t.ert) << "\r\n";
             } else {
                 std::string line = setting_json(v.setting, unit) + ",";
                 append_json_figure(line, "target", t.target);
@@ -211,29 +210,30 @@ void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>&
         }
 }
 
-void draw_budget_text(std::ostream& out, const std::vector<anytime_setting>& views, cost_unit unit) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+void draw_budget_text(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
     std::vector<text_curve> curves;
-    for (std::size_t i = 0; i < views.size(); ++i) {
+    for (std::size_t i = 0; i < by_setting.size(); ++i) {
         text_curve c{labels[i], {}};
-        for (const budget_point& p : views[i].curve) c.points.emplace_back(p.budget, p.median);
+        for (const budget_point& p : by_setting[i].curve) c.points.emplace_back(p.budget, p.median);
         curves.push_back(std::move(c));
     }
     draw_steps_text(out, curves, true, budget_axis_title(unit),
                     "Median best distance so far by each budget (per cent of the goal, log scale)");
 }
 
-void print_budget_curve(std::ostream& out, const std::vector<anytime_setting>& views, cost_unit unit, format f) {
+void print_budget_curve(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit, format f) {
     if (f == format::table) {
-        draw_budget_text(out, views, unit);
+        draw_budget_text(out, by_setting, unit);
         return;
     }
     if (f == format::csv) out << kSettingColumns << ",unit,runs,budget,q1,median,q3\r\n";
-    for (const anytime_setting& v : views) {
+    for (const anytime_setting& v : by_setting) {
         if (f == format::csv) {
             for (const budget_point& p : v.curve)
-                out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ',' << csv_figure(p.budget)
-                    << ',' << csv_figure(p.q1) << ',' << csv_figure(p.median) << ',' << csv_figure(p.q3) << "\r\n";
+                out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ','
+                    << csv_figure(p.budget) << ',' << csv_figure(p.q1) << ',' << csv_figure(p.median) << ','
+                    << csv_figure(p.q3) << "\r\n";
             continue;
         }
         std::string line = setting_json(v.setting, unit) + ",\"runs\":" + std::to_string(v.runs) + ",\"points\":[";
@@ -252,8 +252,8 @@ void print_budget_curve(std::ostream& out, const std::vector<anytime_setting>& v
     }
 }
 
-void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& views, cost_unit unit, format f) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(views));
+void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit, format f) {
+    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
     if (f == format::csv) out << kSettingColumns << ",unit,runs,budget,q1,median,q3,target,fraction\r\n";
     std::size_t width = 7;
     for (const std::string& l : labels) width = std::max(width, reading::visible_text(l).size());
@@ -263,8 +263,8 @@ void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& v
                       "budget", "runs", "q1 %", "median %", "q3 %", "fraction of runs within each target");
         out << head;
     }
-    for (std::size_t s = 0; s < views.size(); ++s) {
-        const anytime_setting& v = views[s];
+    for (std::size_t s = 0; s < by_setting.size(); ++s) {
+        const anytime_setting& v = by_setting[s];
         for (const budget_row& r : v.table) {
             if (f == format::table) {
                 std::string below;
@@ -279,9 +279,9 @@ void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& v
             } else if (f == format::csv) {
                 for (std::size_t i = 0; i < v.targets.size(); ++i)
                     out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ','
-                        << csv_figure(r.at.budget) << ',' << csv_figure(r.at.q1) << ',' << csv_figure(r.at.median) << ','
-                        << csv_figure(r.at.q3) << ',' << csv_figure(v.targets[i]) << ',' << csv_figure(r.below[i])
-                        << "\r\n";
+                        << csv_figure(r.at.budget) << ',' << csv_figure(r.at.q1) << ',' << csv_figure(r.at.median)
+                        << ',' << csv_figure(r.at.q3) << ',' << csv_figure(v.targets[i]) << ','
+                        << csv_figure(r.below[i]) << "\r\n";
             } else {
                 std::string line = setting_json(v.setting, unit) + ",\"runs\":" + std::to_string(v.runs) + ",";
                 append_json_figure(line, "budget", r.at.budget);
@@ -299,7 +299,8 @@ void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& v
             }
         }
     }
-    if (f == format::table) out << "(budget in " << std::string(analysis::unit_name(unit)) << "; distances in per cent of the goal)\n";
+    if (f == format::table)
+        out << "(budget in " << std::string(analysis::unit_name(unit)) << "; distances in per cent of the goal)\n";
 }
 
 }  // namespace views

@@ -12,17 +12,17 @@
 
 namespace views {
 
-void draw_target_text(std::ostream& out, const std::vector<analysis::anytime_setting>& views,
+void draw_target_text(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                       analysis::cost_unit unit);
-void print_target_distribution(std::ostream& out, const std::vector<analysis::anytime_setting>& views,
+void print_target_distribution(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                                analysis::cost_unit unit, format f);
-void print_ert_per_target(std::ostream& out, const std::vector<analysis::anytime_setting>& views,
+void print_ert_per_target(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                           analysis::cost_unit unit, format f);
-void draw_budget_text(std::ostream& out, const std::vector<analysis::anytime_setting>& views,
+void draw_budget_text(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                       analysis::cost_unit unit);
-void print_budget_curve(std::ostream& out, const std::vector<analysis::anytime_setting>& views,
+void print_budget_curve(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                         analysis::cost_unit unit, format f);
-void print_budget_table(std::ostream& out, const std::vector<analysis::anytime_setting>& views,
+void print_budget_table(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                         analysis::cost_unit unit, format f);
 
 // The title of a budget axis: "budget (evaluations, log scale)".

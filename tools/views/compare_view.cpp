@@ -71,20 +71,20 @@ void print_comparisons(std::ostream& out, const std::vector<analysis::task_compa
                 continue;
             }
             auto n = [](const std::string& t) { return number_cell(t); };
-            auto fixed = [](double x, int d) { return std::isnan(x) ? std::string("?") : fixed_text(x, d); };
             const bool tested = task.has_best && !c.best;
             table.push_back({number_cell(v.goal), number_cell(v.error_level), number_cell(v.capacity),
                              number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
-                             count_cell(s.runs), count_cell(s.successes), n(fixed(s.ert, 2)),
-                             n(fixed(s.ert_interval.low, 2) + ".." + fixed(s.ert_interval.high, 2)),
-                             n(task.has_best ? fixed(c.effect.ratio, 3) : "-"),
-                             n(tested ? fixed(c.effect.bounds.low, 3) + ".." + fixed(c.effect.bounds.high, 3) : "-"),
+                             count_cell(s.runs), count_cell(s.successes), n(table_figure(s.ert, 2)),
+                             n(table_figure(s.ert_interval.low, 2) + ".." + table_figure(s.ert_interval.high, 2)),
+                             n(task.has_best ? table_figure(c.effect.ratio, 3) : "-"),
+                             n(tested ? table_figure(c.effect.bounds.low, 3) + ".." + table_figure(c.effect.bounds.high, 3) : "-"),
                              n(tested ? p_text(c.fisher_holm) : "-"), n(tested ? p_text(c.logrank_holm) : "-"),
                              text_cell(task.has_best ? verdict(c) : "no success")});
         }
     if (f != format::table) return;
     if (unit)
-        out << "Costs in " << analysis::unit_name(*unit) << (*unit == analysis::cost_unit::evaluations ? " (K x generations)" : "")
+        out << "Costs in " << analysis::unit_name(*unit)
+            << (*unit == analysis::cost_unit::evaluations ? " (K x generations)" : "")
             << ".\nPer task (same goal and E): the best by ert; p-values Holm-corrected; 5 % level.\n";
     print_table(out, titles, table, {terminal_width, {}, {11, 9, 5, 4, 3, 0}});
 }
@@ -98,8 +98,8 @@ std::string compare_section_html(const std::vector<analysis::setting_summary>& s
             "Holm-corrected within the task. Marked: the best (&#9733;) and the settings not told apart from it "
             "at the 5% level. The ratio is the setting's ert over the best's, with its 95% interval.</p>\n";
     for (const analysis::task_comparison& task : tasks) {
-        page << "<h3>Goal " << html_escape(reading::visible_text(task.goal)) << ", E " << html_escape(reading::visible_text(task.error_level))
-             << "</h3>\n";
+        page << "<h3>Goal " << html_escape(reading::visible_text(task.goal)) << ", E "
+             << html_escape(reading::visible_text(task.error_level)) << "</h3>\n";
         if (!task.has_best) {
             page << "<p>No setting of this task reached the goal.</p>\n";
             continue;
@@ -111,13 +111,12 @@ std::string compare_section_html(const std::vector<analysis::setting_summary>& s
                 "</tr></thead>\n<tbody>\n";
         for (const analysis::comparison& c : task.rows) {
             const analysis::setting_summary& s = *c.setting;
-            auto fixed = [](double x, int d) { return std::isnan(x) ? std::string("?") : fixed_text(x, d); };
             page << "<tr class=\"" << (c.best ? "best" : c.distinguishable ? "differs" : "alike") << "\"><td>"
                  << (c.best ? "&#9733;" : c.distinguishable ? "" : "&#8776;") << "</td><td>"
                  << html_escape(reading::visible_text(setting_label(s))) << "</td><td class=\"n\">" << s.runs
-                 << "</td><td class=\"n\">" << s.successes << "</td><td class=\"n\">" << fixed(s.ert, 2)
-                 << "</td><td class=\"n\">" << fixed(c.effect.ratio, 3) << "</td><td class=\"n\">"
-                 << (c.best ? "" : fixed(c.effect.bounds.low, 3) + ".." + fixed(c.effect.bounds.high, 3))
+                 << "</td><td class=\"n\">" << s.successes << "</td><td class=\"n\">" << table_figure(s.ert, 2)
+                 << "</td><td class=\"n\">" << table_figure(c.effect.ratio, 3) << "</td><td class=\"n\">"
+                 << (c.best ? "" : table_figure(c.effect.bounds.low, 3) + ".." + table_figure(c.effect.bounds.high, 3))
                  << "</td><td class=\"n\">" << (c.best ? "" : p_text(c.fisher_holm)) << "</td><td class=\"n\">"
                  << (c.best ? "" : p_text(c.logrank_holm)) << "</td><td>" << verdict(c) << "</td></tr>\n";
         }

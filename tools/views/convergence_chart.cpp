@@ -96,8 +96,9 @@ std::vector<std::string> plotted_grid(const std::vector<convergence_curve>& curv
             const std::optional<double> v = plotted_value(p);
             if (!v) continue;
             const long double x =
-                generations == 0 ? 0.0L
-                                 : (static_cast<long double>(p.generation) - static_cast<long double>(e.first)) / generations;
+                generations == 0
+                    ? 0.0L
+                    : (static_cast<long double>(p.generation) - static_cast<long double>(e.first)) / generations;
             const double y = (e.high - std::log10(*v)) / span;
             char& cell = grid[cell_of(y, height)][cell_of(x, width)];
             const char mark = curve_mark(c);

@@ -19,10 +19,21 @@ std::string fixed_text(double v, int decimals) {
     return text;
 }
 
+std::string table_figure(const std::optional<double>& v, int decimals) {
+    if (!v || std::isnan(*v)) return "?";
+    return fixed_text(*v, decimals);
+}
+
 std::string general_text(double v, int digits) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*g", digits, v);
     return text;
+}
+
+std::string chart_figure(double v, int digits) {
+    if (std::isnan(v)) return "?";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return general_text(v, digits);
 }
 
 std::string csv_figure(double v) {

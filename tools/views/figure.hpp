@@ -2,6 +2,7 @@
 // One way to print a computed figure in each format. A figure that is not a finite number
 // (an unbounded interval, a ratio without a best, a cost that needs the lost K) has its
 // own form in each.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,12 +12,15 @@ namespace views {
 // gnuplot data blocks' full-precision form.
 std::string round_trip_text(double v);
 
-// Tables: a fixed number of decimals; "inf" / "-inf" for infinities (the caller shows an
-// unknown figure as "?").
+// Tables: a fixed number of decimals; "inf" / "-inf" for infinities.
 std::string fixed_text(double v, int decimals);
+// The same, and "?" for a figure not known (NaN, or none).
+std::string table_figure(const std::optional<double>& v, int decimals);
 
 // A number in C's %g form with `digits` significant digits (axis labels, chart legends).
 std::string general_text(double v, int digits);
+// The same, with "?" for NaN and "inf" / "-inf" for infinities.
+std::string chart_figure(double v, int digits);
 
 // CSV: round_trip_text, "inf" / "-inf", and an empty field for NaN.
 std::string csv_figure(double v);

@@ -45,10 +45,11 @@ bool executable_on_path(const char* name) {
 const char* terminal_of(image_kind kind) {
     // The cairo terminal draws dash types (the plain one draws every line solid); a
     // gnuplot without it falls back to the plain one.
-    return kind == image_kind::png ? "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
-                                     "  set terminal pngcairo size 960,600 font 'sans,10'\n"
-                                     "} else {\n  set terminal png size 960,600\n}\n"
-                                   : "set terminal svg size 960,600 fixed enhanced font 'sans,12' background '#ffffff'\n";
+    return kind == image_kind::png
+               ? "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
+                 "  set terminal pngcairo size 960,600 font 'sans,10'\n"
+                 "} else {\n  set terminal png size 960,600\n}\n"
+               : "set terminal svg size 960,600 fixed enhanced font 'sans,12' background '#ffffff'\n";
 }
 
 bool gnuplot_available() { return executable_on_path("gnuplot"); }

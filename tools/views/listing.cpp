@@ -23,10 +23,21 @@ std::string seed_text(const reading::sweep_place& place) { return place.seed ? s
 
 row experiment_row(const reading::experiment& e, std::string_view source, const reading::sweep_place& place) {
     const reading::parameter_fields& p = e.parameters;
-    return {number_cell(p.capacity), number_cell(p.goal), number_cell(p.error_level), number_cell(p.mutation),
-            number_cell(p.crossover), number_cell(p.transcription), number_cell(p.fom), boolean_cell(e.outcome.achieved),
-            number_cell(e.outcome.generation_or_limit), text_cell(e.parameter_text), text_cell(e.outcome_text),
-            text_cell(place.job), count_cell(place.experiment), number_cell(seed_text(place)), text_cell(source)};
+    return {number_cell(p.capacity),
+            number_cell(p.goal),
+            number_cell(p.error_level),
+            number_cell(p.mutation),
+            number_cell(p.crossover),
+            number_cell(p.transcription),
+            number_cell(p.fom),
+            boolean_cell(e.outcome.achieved),
+            number_cell(e.outcome.generation_or_limit),
+            text_cell(e.parameter_text),
+            text_cell(e.outcome_text),
+            text_cell(place.job),
+            count_cell(place.experiment),
+            number_cell(seed_text(place)),
+            text_cell(source)};
 }
 
 }  // namespace
@@ -55,7 +66,8 @@ void experiment_writer::add(const reading::experiment& e, std::string_view sourc
 }
 
 // CSV and JSON lines built in one reused buffer: no allocation per experiment.
-void experiment_writer::write_line(const reading::experiment& e, std::string_view source, const reading::sweep_place& place) {
+void experiment_writer::write_line(const reading::experiment& e, std::string_view source,
+                                   const reading::sweep_place& place) {
     const reading::parameter_fields& p = e.parameters;
     const std::string_view numbers[] = {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription,
                                         p.fom};

@@ -32,7 +32,8 @@ std::string script_head(image_kind kind) { return std::string(terminal_of(kind))
 
 // The unit of the cost figures (every summary of one reading has the same).
 std::string unit_text(const std::vector<setting_summary>& summaries) {
-    return std::string(analysis::unit_name(summaries.empty() ? analysis::cost_unit::evaluations : summaries.front().unit));
+    return std::string(
+        analysis::unit_name(summaries.empty() ? analysis::cost_unit::evaluations : summaries.front().unit));
 }
 
 std::string short_number(double v) { return general_text(v, 3); }
@@ -105,7 +106,8 @@ legend lay_out_legend(const std::vector<std::pair<std::string, std::string>>& en
     const int base = kind == image_kind::png ? 10 : 12;
     constexpr double kWidthPx = 960, kSampleAndGap = 70, kRoom = 0.45 * 960;
     std::size_t longest = 0;
-    for (const auto& [label, suffix] : entries) longest = std::max(longest, reading::visible_text(label).size() + suffix.size());
+    for (const auto& [label, suffix] : entries)
+        longest = std::max(longest, reading::visible_text(label).size() + suffix.size());
     int font = entries.size() > 16 ? base - 1 : base;
     while (font > 7 && static_cast<double>(longest) * per_point * font + kSampleAndGap > kRoom) --font;
     const auto fits = static_cast<std::size_t>((kRoom - kSampleAndGap) / (per_point * font));
@@ -276,9 +278,9 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
         out << "  " << curve_mark(c) << "  " << reading::visible_text(curves[c].label) << '\n';
         for (const response_point& p : curves[c].points) {
             const setting_summary& s = *p.summary;
-            out << "       " << letter << "=" << reading::visible_text(analysis::parameter_value(s, index)) << ": ert " << fixed_text(s.ert, 2)
-                << " (" << fixed_text(s.ert_interval.low, 2) << ".." << fixed_text(s.ert_interval.high, 2)
-                << "), success rate " << fixed_text(s.success_rate, 3) << " ("
+            out << "       " << letter << "=" << reading::visible_text(analysis::parameter_value(s, index)) << ": ert "
+                << fixed_text(s.ert, 2) << " (" << fixed_text(s.ert_interval.low, 2) << ".."
+                << fixed_text(s.ert_interval.high, 2) << "), success rate " << fixed_text(s.success_rate, 3) << " ("
                 << fixed_text(s.success_interval.low, 4) << ".." << fixed_text(s.success_interval.high, 4) << ")"
                 << (reached(s) ? "" : ": no run reached the goal") << "\n";
         }
@@ -374,9 +376,9 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
                          ", graph 1 point pointtype 8 pointsize 1.6 linecolor rgb '" + style.colour + "' front\n";
                 if (low_shown) {
                     unbounded = true;
-                    marks += "set arrow " + std::to_string(tag) + " from first " + at + ", first " + gnuplot_figure(low) +
-                             " to first " + at + ", graph 1 head filled size screen 0.01,25 linecolor rgb '" +
-                             style.colour + "'\n";
+                    marks += "set arrow " + std::to_string(tag) + " from first " + at + ", first " +
+                             gnuplot_figure(low) + " to first " + at +
+                             ", graph 1 head filled size screen 0.01,25 linecolor rgb '" + style.colour + "'\n";
                 }
                 continue;
             }
@@ -386,9 +388,9 @@ std::string response_script(const std::vector<setting_summary>& summaries, std::
             if (!bounded) {
                 // No upper bound: an arrow from the ert to the top of the frame.
                 unbounded = true;
-                marks += "set arrow " + std::to_string(++tag) + " from first " + at + ", first " + gnuplot_figure(s.ert) +
-                         " to first " + at + ", graph 1 head filled size screen 0.01,25 linecolor rgb '" +
-                         style.colour + "'\n";
+                marks += "set arrow " + std::to_string(++tag) + " from first " + at + ", first " +
+                         gnuplot_figure(s.ert) + " to first " + at +
+                         ", graph 1 head filled size screen 0.01,25 linecolor rgb '" + style.colour + "'\n";
             }
         }
         const std::string n = std::to_string(c + 1), with = " with yerrorlines linewidth 1.5 " + gnuplot_style(c);

@@ -13,11 +13,6 @@ std::string_view unit_explanation(analysis::cost_unit unit) {
     return unit == analysis::cost_unit::evaluations ? " (K x generations)" : "";
 }
 
-std::string table_text(const std::optional<double>& v, int decimals) {
-    if (!v || std::isnan(*v)) return "?";
-    return fixed_text(*v, decimals);
-}
-
 }  // namespace
 
 void print_summaries(std::ostream& out, const std::vector<analysis::setting_summary>& summaries, format f,
@@ -56,15 +51,16 @@ void print_summaries(std::ostream& out, const std::vector<analysis::setting_summ
         auto n = [](std::string t) { return number_cell(t); };
         table.push_back({number_cell(v.capacity), number_cell(v.goal), number_cell(v.error_level),
                          number_cell(v.mutation), number_cell(v.crossover), number_cell(v.transcription),
-                         count_cell(s.runs), count_cell(s.successes), n(table_text(s.success_rate, 3)),
-                         n(table_text(s.success_interval.low, 4) + ".." + table_text(s.success_interval.high, 4)),
-                         n(table_text(s.ert, 2)),
-                         n(table_text(s.ert_interval.low, 2) + ".." + table_text(s.ert_interval.high, 2)),
-                         n(table_text(s.cost_q1, 2)), n(table_text(s.cost_median, 1)), n(table_text(s.cost_q3, 2)),
-                         n(table_text(s.mean_fom, 3)), text_cell(source)});
+                         count_cell(s.runs), count_cell(s.successes), n(table_figure(s.success_rate, 3)),
+                         n(table_figure(s.success_interval.low, 4) + ".." + table_figure(s.success_interval.high, 4)),
+                         n(table_figure(s.ert, 2)),
+                         n(table_figure(s.ert_interval.low, 2) + ".." + table_figure(s.ert_interval.high, 2)),
+                         n(table_figure(s.cost_q1, 2)), n(table_figure(s.cost_median, 1)), n(table_figure(s.cost_q3, 2)),
+                         n(table_figure(s.mean_fom, 3)), text_cell(source)});
     }
     if (!summaries.empty())
-        out << "Costs in " << analysis::unit_name(summaries.front().unit) << unit_explanation(summaries.front().unit) << '\n';
+        out << "Costs in " << analysis::unit_name(summaries.front().unit) << unit_explanation(summaries.front().unit)
+            << '\n';
     // Source first, then the figures a reader can best spare.
     print_table(out, titles, table, {terminal_width, {16}, {16, 15, 12, 14, 7, 8, 1, 5, 4, 3}});
 }

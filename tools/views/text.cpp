@@ -83,8 +83,9 @@ void append_json_string(std::string& out, std::string_view text) {
                 valid = (b & 0xC0) == 0x80;
                 code = (code << 6) | (b & 0x3F);
             }
-            if (valid) valid = !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
-                               !(code >= 0xD800 && code <= 0xDFFF);
+            if (valid)
+                valid = !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                        !(code >= 0xD800 && code <= 0xDFFF);
             if (!valid) {
                 escape(c);  // Latin-1
                 ++i;

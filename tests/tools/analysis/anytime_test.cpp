@@ -1,14 +1,15 @@
-// The anytime views worked out by hand on a small trajectories file, and the reading of
-// trajectories files and console logs, malformed ones included.
+// The anytime views worked out by hand on a small trajectories file.
 #include "analysis/anytime.hpp"
 
 #include <cmath>
 #include <limits>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "reading/trajectories.hpp"
+#include "tools/analysis/summaries_by_hand.hpp"
+#include "tools/reading/runs_by_hand.hpp"
 
 namespace {
 
@@ -16,38 +17,10 @@ using analysis::anytime_builder;
 using analysis::anytime_setting;
 using reading::trajectory;
 
-const std::string kHeader = "# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n";
-const std::string kSettings = "K:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950";  // tolerance 10 %, limit 256
-
-struct collected : reading::trajectory_handler {
-    std::vector<trajectory> runs;
-    std::vector<std::pair<long long, std::string>> problems;
-    void on_trajectory(const trajectory& t) override { runs.push_back(t); }
-    void on_problem(long long line, const std::string& message) override { problems.emplace_back(line, message); }
-};
-
-collected scan(const std::string& bytes, std::size_t piece = 7) {
-    collected c;
-    reading::trajectory_scanner scanner(c);
-    for (std::size_t i = 0; i < bytes.size(); i += piece) scanner.feed(std::string_view(bytes).substr(i, piece));
-    scanner.finish();
-    return c;
-}
-
-std::vector<anytime_setting> views_of(const std::string& bytes, analysis::anytime_options options) {
-    anytime_builder builder(std::move(options));
-    for (const trajectory& t : scan(bytes).runs) builder.add(t);
-    return builder.finish();
-}
-
-// Two runs: one reaches the goal in generation 5, one misses (limit 256).
-const std::string kTwoRuns = kHeader + "1\t" + kSettings + "\tachieved\t5\t1:80.00000 3:30.00000 4:12.00000\n" + "2\t" +
-                             kSettings + "\tmissed\t256\t1:150.00000 2:60.00000 10:20.00000\n";
-
 TEST(AnytimeViews, FixedTargetByHand) {
     // Targets 100, 50, 10 (the tolerance): run 1 reaches them in generations 1, 3 and 5
     // (the goal), run 2 in 2 and 10 and never; in evaluations (K = 10) 10, 30, 50, 20, 100.
-    const auto views = views_of(kTwoRuns, {{100, 50, 10}, {}, analysis::cost_unit::evaluations});
+    const auto views = tools_test::anytime_of(tools_test::two_trajectories(), {{100, 50, 10}, {}, analysis::cost_unit::evaluations});
     ASSERT_EQ(views.size(), 1u);
     const anytime_setting& v = views[0];
     EXPECT_EQ(v.runs, 2u);
@@ -62,7 +35,7 @@ TEST(AnytimeViews, FixedTargetByHand) {
     EXPECT_EQ(v.per_target[2].reached, 1u);
     EXPECT_DOUBLE_EQ(v.budget, 2560);
 
-    const auto in_generations = views_of(kTwoRuns, {{100, 50, 10}, {}, analysis::cost_unit::generations});
+    const auto in_generations = tools_test::anytime_of(tools_test::two_trajectories(), {{100, 50, 10}, {}, analysis::cost_unit::generations});
     EXPECT_DOUBLE_EQ(in_generations[0].per_target[2].ert, 5 + 256);
     EXPECT_EQ(in_generations[0].ecdf.front(), (std::pair<double, double>{1, 1.0 / 6}));
 }
@@ -70,7 +43,7 @@ TEST(AnytimeViews, FixedTargetByHand) {
 TEST(AnytimeViews, FixedBudgetByHand) {
     // Budgets in evaluations: 5 is within no generation; 40 is generation 4 (best 12 and
     // 60); 50 is generation 5, where run 1 is within the tolerance (10) and run 2 at 60.
-    const auto views = views_of(kTwoRuns, {{100, 50, 10}, {5, 40, 50}, analysis::cost_unit::evaluations});
+    const auto views = tools_test::anytime_of(tools_test::two_trajectories(), {{100, 50, 10}, {5, 40, 50}, analysis::cost_unit::evaluations});
     const anytime_setting& v = views[0];
     ASSERT_EQ(v.table.size(), 3u);
     EXPECT_TRUE(std::isinf(v.table[0].at.median));
@@ -97,8 +70,10 @@ TEST(AnytimeViews, DefaultTargetsRunFromTheGoalToTheTolerance) {
     for (std::size_t i = 1; i < t.size(); ++i) EXPECT_NEAR(std::log10(t[i - 1] / t[i]), 2.0 / 9, 1e-12);
     EXPECT_EQ(analysis::default_targets(1), std::vector<double>{100});
     // A negative goal prints negative percentages; their size counts, and the goal is never reached.
-    const std::string negative = kHeader + "1\tK:10 G: -3.14159000 E:10 M:0.900 CI:0.500 T:0.950\tmissed\t256\t1:-50.00000 7:-5.00000\n";
-    const auto v = views_of(negative, {{}, {}, analysis::cost_unit::generations});
+    const std::string negative =
+        tools_test::kTrajectoriesHeader +
+        "1\tK:10 G: -3.14159000 E:10 M:0.900 CI:0.500 T:0.950\tmissed\t256\t1:-50.00000 7:-5.00000\n";
+    const auto v = tools_test::anytime_of(negative, {{}, {}, analysis::cost_unit::generations});
     EXPECT_EQ(v[0].per_target.back().reached, 1u);  // 5 % is within the tolerance's size
     EXPECT_DOUBLE_EQ(v[0].per_target.back().ert, 7);
 }

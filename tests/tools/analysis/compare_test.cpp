@@ -10,33 +10,15 @@
 
 #include "support/child_process.hpp"
 #include "support/scratch_directory.hpp"
+#include "tools/analysis/summaries_by_hand.hpp"
+#include "tools/reading/runs_by_hand.hpp"
 
 namespace {
 
 using analysis::setting_summary;
 
-reading::experiment run_of(const std::string& settings, bool achieved, long generation) {
-    reading::experiment e;
-    e.parameter_text = settings + " FOM:   1.000";
-    e.parameters = *reading::parse_parameter_text(e.parameter_text);
-    e.outcome = {achieved, std::to_string(generation)};
-    return e;
-}
-
-std::string settings_of(int k, int e, const char* m) {
-    return "K:" + std::to_string(k) + " G:  3.14159000 E:" + std::to_string(e) + " M:" + m + " CI:0.500 T:0.950";
-}
-
 TEST(Compare, TestsOnlyWithinATaskAndKeepsTheBestFirst) {
-    analysis::summary_builder builder;
-    // Task E=100: K=10 reaches the goal quickly, K=20 never; task E=50 alone.
-    for (int r = 0; r < 20; ++r) {
-        builder.add(run_of(settings_of(10, 100, "0.900"), true, 5 + r % 3), 0);
-        builder.add(run_of(settings_of(20, 100, "0.900"), false, 1280), 0);
-        builder.add(run_of(settings_of(10, 100, "0.800"), r % 2 == 0, r % 2 == 0 ? 6 + r % 3 : 2560), 0);
-        builder.add(run_of(settings_of(10, 50, "0.900"), true, 40), 0);
-    }
-    const std::vector<setting_summary> summaries = builder.finish({"a.dat"});
+    const std::vector<setting_summary> summaries = tools_test::two_tasks();
     const auto tasks = analysis::compare_settings(summaries);
     ASSERT_EQ(tasks.size(), 2u);
     const analysis::task_comparison& e100 = tasks[0].error_level == "100" ? tasks[0] : tasks[1];
@@ -60,9 +42,12 @@ TEST(Compare, PutsUnknownErtsLast) {
     analysis::summary_builder builder;
     const std::string lost_k = "K:0 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
     for (int r = 0; r < 5; ++r) {
-        builder.add(run_of(lost_k, true, 3), 0);
-        builder.add(run_of(settings_of(10, 100, "0.900"), r < 3, r < 3 ? 50 : 2560), 0);
-        builder.add(run_of(settings_of(20, 100, "0.900"), false, 1280), 0);
+        builder.add(tools_test::experiment_of(lost_k, true, "3"), 0);
+        builder.add(tools_test::experiment_of(tools_test::setting_text(10, "3.14159000", 100, "0.900"), r < 3,
+                                              std::to_string(r < 3 ? 50 : 2560)),
+                    0);
+        builder.add(tools_test::experiment_of(tools_test::setting_text(20, "3.14159000", 100, "0.900"), false, "1280"),
+                    0);
     }
     const std::vector<setting_summary> summaries = builder.finish({"a.dat"});
     const auto tasks = analysis::compare_settings(summaries);
@@ -90,14 +75,14 @@ TEST(Compare, AgreesWithR) {
     const char* mutations[] = {"0.900", "0.800", "0.700", "0.600", "0.500", "0.400"};
     const int populations[] = {10, 20, 50, 10, 30, 40};
     for (int s = 0; s < 6; ++s) {
-        const std::string text = settings_of(populations[s], 100, mutations[s]);
+        const std::string text = tools_test::setting_text(populations[s], "3.14159000", 100, mutations[s]);
         const long limit = (100 * 256 + populations[s] - 1) / populations[s];
         std::geometric_distribution<long> length(0.002 * (s + 1) * populations[s] / 10.0);
         const int runs = 15 + static_cast<int>(rng() % 25);
         for (int r = 0; r < runs; ++r) {
             const long g = 1 + length(rng);
             const bool achieved = g <= limit;
-            builder.add(run_of(text, achieved, achieved ? g : limit), 0);
+            builder.add(tools_test::experiment_of(text, achieved, std::to_string(achieved ? g : limit)), 0);
             data << s << ',' << (achieved ? g : limit) * populations[s] << ',' << (achieved ? 1 : 0) << '\n';
         }
     }

@@ -9,20 +9,12 @@
 #include "analysis/cost.hpp"
 #include "statistics/ert.hpp"
 #include "statistics/proportion.hpp"
+#include "tools/reading/runs_by_hand.hpp"
 
 using reading::experiment;
 using reading::parse_parameter_text;
 
 namespace {
-
-experiment make_experiment(const std::string& settings, const std::string& fom, bool achieved,
-                           const std::string& generation) {
-    experiment e;
-    e.parameter_text = settings + " FOM:" + fom;
-    e.parameters = *parse_parameter_text(e.parameter_text);
-    e.outcome = {achieved, generation};
-    return e;
-}
 
 const std::string kA = "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
 const std::string kB = "K:10 G: -2.50000000 E:20 M:0.900 CI:0.500 T:0.950";
@@ -31,8 +23,8 @@ TEST(Summary, CountsCostsInEvaluationsOrGenerationsAndMissesAtWhatTheyRan) {
     const std::string k30 = "K:30 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
     for (const auto unit : {analysis::cost_unit::evaluations, analysis::cost_unit::generations}) {
         analysis::summary_builder builder;
-        builder.add(make_experiment(k30, "   1.000", false, "853"), 0);
-        builder.add(make_experiment(k30, "   8.533", true, "100"), 0);
+        builder.add(tools_test::experiment_of(k30, false, "853", "   1.000"), 0);
+        builder.add(tools_test::experiment_of(k30, true, "100", "   8.533"), 0);
         const auto s = builder.finish({"a.dat"}, unit);
         ASSERT_EQ(s.size(), 1u);
         const double scale = unit == analysis::cost_unit::evaluations ? 30.0 : 1.0;
@@ -51,10 +43,10 @@ TEST(Summary, CountsCostsInEvaluationsOrGenerationsAndMissesAtWhatTheyRan) {
 TEST(Summary, GivesErtIntervalsAndQuartilesOfAHandDerivedSetting) {
     // Generations 10, 20 and 30 reached and one miss at limit 256.
     analysis::summary_builder builder;
-    builder.add(make_experiment(kA, "  25.600", true, "10"), 0);
-    builder.add(make_experiment(kA, "   1.000", false, "256"), 0);
-    builder.add(make_experiment(kA, "  12.800", true, "20"), 1);
-    builder.add(make_experiment(kA, "   8.533", true, "30"), 1);
+    builder.add(tools_test::experiment_of(kA, true, "10", "  25.600"), 0);
+    builder.add(tools_test::experiment_of(kA, false, "256", "   1.000"), 0);
+    builder.add(tools_test::experiment_of(kA, true, "20", "  12.800"), 1);
+    builder.add(tools_test::experiment_of(kA, true, "30", "   8.533"), 1);
     const std::vector<analysis::setting_summary> s =
         builder.finish({"a.dat", "b.dat"}, analysis::cost_unit::generations);
     ASSERT_EQ(s.size(), 1u);
@@ -80,10 +72,10 @@ TEST(Summary, SortsSettingsByTheirValuesAndGivesNoErtWithoutASuccess) {
     analysis::summary_builder builder;
     const std::string k100_e20 = "K:100 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950";
     const std::string k9 = "K:9 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950";
-    builder.add(make_experiment(kA, "   1.000", false, "256"), 0);
-    builder.add(make_experiment(kB, "   1.000", true, "4"), 0);
-    builder.add(make_experiment(k100_e20, "   1.000", true, "4"), 0);
-    builder.add(make_experiment(k9, "   1.000", true, "4"), 0);
+    builder.add(tools_test::experiment_of(kA, false, "256", "   1.000"), 0);
+    builder.add(tools_test::experiment_of(kB, true, "4", "   1.000"), 0);
+    builder.add(tools_test::experiment_of(k100_e20, true, "4", "   1.000"), 0);
+    builder.add(tools_test::experiment_of(k9, true, "4", "   1.000"), 0);
     const auto s = builder.finish({"a.dat"});
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].settings, k9) << "9 before 10 and 100: numbers, not texts";

@@ -228,9 +228,11 @@ TEST(GaresultInputs, MergesFoldersAndLooseFilesAndGoesOnPastWhatCannotBeRead) {
     write_file(dir.path() / "loose.dat", record(kParameters) + record(kOutcome));
     ASSERT_EQ(::mkfifo((dir.path() / "fifo.dat").c_str(), 0600), 0);
 
-    const child_result all = run_child(program_in(dir.path(), {"--summary", "--csv", "s", "loose.dat"}, GARESULT_BINARY));
+    const child_result all =
+        run_child(program_in(dir.path(), {"--summary", "--csv", "s", "loose.dat"}, GARESULT_BINARY));
     EXPECT_EQ(all.exit_code(), 0) << all.err;
-    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.6666666666666666,"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("\r\n100,3.14159000,100,0.900,0.500,0.950,3,2,0.6666666666666666,"), std::string::npos)
+        << all.out;
     EXPECT_NE(all.out.find(",3,\r\n"), std::string::npos) << "three files, no single source";
 
     // A FIFO would block in open and an absent file cannot be read: both reported, the rest read.
@@ -286,7 +288,8 @@ TEST(GaresultOutput, ReportsAFailedWriteInEveryMode) {
             if (closed) options.close_stdout = true;
             else options.stdout_fd = full;
             const child_result r = run_child(options);
-            const std::string what = (mode.empty() ? std::string("(table)") : mode[0]) + (closed ? " >&-" : " >/dev/full");
+            const std::string what =
+                (mode.empty() ? std::string("(table)") : mode[0]) + (closed ? " >&-" : " >/dev/full");
             EXPECT_EQ(r.exit_code(), 2) << what;
             EXPECT_EQ(r.err, closed ? "garesult: write error: Bad file descriptor\n"
                                     : "garesult: write error: No space left on device\n")
@@ -317,7 +320,8 @@ TEST(GaresultPlot, NeverReplacesADeviceOrFifoWithTheImage) {
     const scratch_directory dir;
     write_file(dir.path() / "run.log", kLog);
     ASSERT_EQ(::mkfifo((dir.path() / "out.png").c_str(), 0600), 0);
-    const child_result r = run_child(program_in(dir.path(), {"--plot", "run.log", "--png", "out.png"}, GARESULT_BINARY));
+    const child_result r =
+        run_child(program_in(dir.path(), {"--plot", "run.log", "--png", "out.png"}, GARESULT_BINARY));
     if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
     EXPECT_EQ(r.exit_code(), 2);
     EXPECT_EQ(r.err, "garesult: out.png exists and is not a regular file; not replaced\n");
@@ -331,10 +335,11 @@ TEST(GaresultPlot, ABreakRemovesTheTemporaryImage) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     const scratch_directory dir;
     write_file(dir.path() / "run.log", kLog);
-    child_options options = program_in(dir.path(),
-                                       {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:delay_enter=2000000",
-                                        GARESULT_BINARY, "--plot", "run.log", "--png", "out.png"},
-                                       "/usr/bin/strace");
+    child_options options =
+        program_in(dir.path(),
+                   {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:delay_enter=2000000", GARESULT_BINARY,
+                    "--plot", "run.log", "--png", "out.png"},
+                   "/usr/bin/strace");
     child_process traced(options);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool temporary = false;
@@ -418,7 +423,8 @@ TEST(GaresultSummary, FitsTheTerminalUnlessWide) {
         ::close(slave);
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
         ::close(master);
         EXPECT_EQ(r.exit_code(), 0) << r.err;
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -432,7 +438,8 @@ TEST(GaresultSummary, FitsTheTerminalUnlessWide) {
     const std::string wide = on_terminal({"--summary", "--wide", job.filename().string()});
     EXPECT_NE(wide.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos) << wide;
     EXPECT_EQ(wide.find("not shown"), std::string::npos);
-    const child_result piped = run_child(program_in(dir.path(), {"--summary", job.filename().string()}, GARESULT_BINARY));
+    const child_result piped =
+        run_child(program_in(dir.path(), {"--summary", job.filename().string()}, GARESULT_BINARY));
     EXPECT_NE(piped.out.find("a-rather-long-folder-name-for-the-source-column/GARESULT.DAT"), std::string::npos);
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::size_t kPair = 2 * 81;
 
-std::size_t lines_of(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines_of(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Trajectory lines in a file (after its two header lines).
 std::size_t trajectories_in(const std::filesystem::path& file) {

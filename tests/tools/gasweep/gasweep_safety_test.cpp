@@ -320,7 +320,8 @@ TEST(GasweepStart, RefusesWhatParallelCouldNotPassOrASweepCouldNotHold) {
     r = run_child(sweep_in(dir.path(), {"-o", "s", "I=1", "G=" + fit, "M=" + fit, "C=" + fit, "T=" + fit},
                            {"GASWEEP_GADEMO=" + fake}));
     EXPECT_EQ(r.err.find("Command line too long"), std::string::npos) << "nothing parallel refuses passes the check";
-    EXPECT_EQ(read_file(dir.path() / "s/G"), fit) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
+    EXPECT_EQ(read_file(dir.path() / "s/G"), fit)
+        << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
     fs::remove_all(dir.path() / "s");
 
     // A settings.tsv edited to hold such a value, or more jobs than a sweep may have.
@@ -363,7 +364,8 @@ TEST(GasweepOutput, ReportsAWriteErrorOfEveryOutput) {
 // ---- signals ----------------------------------------------------------------------
 
 TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
-    SKIP_UNDER_EMULATOR("the emulator refuses PR_SET_CHILD_SUBREAPER, through which gasweep waits for its jobs' processes");
+    SKIP_UNDER_EMULATOR(
+        "the emulator refuses PR_SET_CHILD_SUBREAPER, through which gasweep waits for its jobs' processes");
     REQUIRE_PARALLEL();
     // INT and TERM to gasweep alone (as a service manager sends them) and to its group,
     // at moments spread over the start of the jobs.
@@ -446,7 +448,9 @@ public:
         }
     }
     pid_t pid() const { return pid_; }
-    void type(const char* keys) const { ASSERT_EQ(::write(master_, keys, std::strlen(keys)), ssize_t(std::strlen(keys))); }
+    void type(const char* keys) const {
+        ASSERT_EQ(::write(master_, keys, std::strlen(keys)), ssize_t(std::strlen(keys)));
+    }
     // The wait status, once the terminal is closed and read to its end.
     int wait() {
         int status = 0;
@@ -491,7 +495,8 @@ std::string states_of_tree(pid_t root) {
 }
 
 TEST(GasweepSignals, ABreakTypedAtTheTerminalStopsTheSweepAndItsJobs) {
-    SKIP_UNDER_EMULATOR("the emulator refuses PR_SET_CHILD_SUBREAPER, through which gasweep waits for its jobs' processes");
+    SKIP_UNDER_EMULATOR(
+        "the emulator refuses PR_SET_CHILD_SUBREAPER, through which gasweep waits for its jobs' processes");
     REQUIRE_PARALLEL();
     for (const std::size_t started : {1u, 5u}) {
         const scratch_directory dir;
@@ -541,7 +546,8 @@ TEST(GasweepSignals, ASuspendTypedAtTheTerminalSuspendsTheJobsUntilContinued) {
 // Runs the command line in the shell, in the directory; the exit status.
 int run_in_shell(const char* shell, const fs::path& dir, const std::string& command, const std::string& name) {
     child_options o = program_in(dir, {"-c", command}, shell);
-    o.environment = {"NAME=" + name, "GASWEEP=" GASWEEP_BINARY, "PATH=" + fs::path(GARESULT_BINARY).parent_path().string() + ":/usr/bin:/bin"};
+    o.environment = {"NAME=" + name, "GASWEEP=" GASWEEP_BINARY,
+                     "PATH=" + fs::path(GARESULT_BINARY).parent_path().string() + ":/usr/bin:/bin"};
     const child_result r = run_child(o);
     if (r.exit_code() != 0) ADD_FAILURE() << shell << " -c " << command << ":\n" << r.out << r.err;
     return r.exit_code();

@@ -63,7 +63,8 @@ TEST(GasweepSlurmCluster, RunsTheArrayScriptAsOneTaskPerJob) {
     EXPECT_EQ(rows, 4u) << "four settings of two runs each\n" << summary.out;
 
     // The nodes ran each experiment with its seed: a local sweep of that seed gives the same bytes.
-    child_options local = program_in(dir.path(), {"--seed", "11", "-o", "here", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
+    child_options local =
+        program_in(dir.path(), {"--seed", "11", "-o", "here", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
     local.environment = {"PARALLEL_HOME=" + dir.file("parallel-home")};
     ASSERT_EQ(run_child(local).exit_code(), 0);
     for (const char* job : {"0001", "0002", "0003", "0004"})

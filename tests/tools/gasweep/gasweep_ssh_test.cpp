@@ -42,7 +42,8 @@ TEST(GasweepSsh, RunsJobsOnTheListedMachinesAndBringsTheirResultsBack) {
     EXPECT_NE(read_file(dir.path() / "s" / "joblog").find("\t" + login + "\t"), std::string::npos)
         << "jobs ran over ssh";
     // The seeds went with the jobs: a sweep of that seed here gives the same bytes.
-    child_options here = program_in(dir.path(), {"--seed", "12", "-o", "here", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
+    child_options here =
+        program_in(dir.path(), {"--seed", "12", "-o", "here", "K=10,20", "E=50,100", "I=2"}, GASWEEP_BINARY);
     here.environment = o.environment;
     ASSERT_EQ(run_child(here).exit_code(), 0);
     for (const char* job : {"0001", "0002", "0003", "0004"})

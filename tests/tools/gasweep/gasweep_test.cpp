@@ -228,7 +228,8 @@ TEST(GasweepRuns, SplitsASettingIntoJobsOfAtMostAHundred) {
     const struct {
         unsigned long long runs;
         std::vector<std::string> sizes;
-    } cases[] = {{1, {"1"}}, {100, {"100"}}, {101, {"51", "50"}}, {250, {"84", "83", "83"}}, {300, {"100", "100", "100"}}};
+    } cases[] = {
+        {1, {"1"}}, {100, {"100"}}, {101, {"51", "50"}}, {250, {"84", "83", "83"}}, {300, {"100", "100", "100"}}};
     for (const auto& c : cases) {
         const sweep::grid g = sweep::build_grid(lists_of({"K=10,20"}), false, c.runs);
         const std::vector<sweep::setting> s = g.settings();
@@ -365,7 +366,8 @@ TEST(GasweepCommandLine, AnswersHelpAndVersion) {
     const scratch_directory dir;
     const child_result help = run_child(sweep_in(dir.path(), {"--help"}));
     EXPECT_EQ(help.exit_code(), 0);
-    for (const char* part : {"--sshloginfile", "--resume", "--slurm", "--dry-run", "--keep-logs", "--yes", "FROM:TO:STEP"})
+    for (const char* part :
+         {"--sshloginfile", "--resume", "--slurm", "--dry-run", "--keep-logs", "--yes", "FROM:TO:STEP"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     const child_result version = run_child(sweep_in(dir.path(), {"--version"}));
     EXPECT_EQ(version.exit_code(), 0);
@@ -579,9 +581,10 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
     REQUIRE_PARALLEL();
     const scratch_directory dir;
     // Job 2 hangs until it is stopped, after saying so with its process id.
-    const std::string fake = fake_gademo(dir,
-                                         "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60; fi\n"
-                                         "exec " GADEMO_BINARY " \"$@\"\n");
+    const std::string fake =
+        fake_gademo(dir,
+                    "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60; fi\n"
+                    "exec " GADEMO_BINARY " \"$@\"\n");
     child_process sweep(sweep_in(dir.path(), {"-o", "s", "G=1,2", "I=1"}, {"GASWEEP_GADEMO=" + fake}));
     const fs::path pid_file = dir.path() / "s" / "jobs" / "0002" / "pid";
     const fs::path first_results = dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT";
@@ -625,8 +628,15 @@ TEST(GasweepSafety, PassesValuesThatAShellWouldRunAsPlainArguments) {
     const scratch_directory dir;
     // Each value reaches gademo as one argument, byte for byte; none runs a command.
     const std::string fake = fake_gademo(dir, "printf '%s\\n' \"$2\" > argument\nexec " GADEMO_BINARY " \"$@\"\n");
-    const std::vector<std::string> values = {"$(touch${IFS}pwned1)", ";touch${IFS}pwned2", "`touch${IFS}pwned3`",
-                                             "'\"\\|>pwned4", "&&touch${IFS}pwned5", "*", "~", "{1}", "$GASWEEP_FOLDER"};
+    const std::vector<std::string> values = {"$(touch${IFS}pwned1)",
+                                             ";touch${IFS}pwned2",
+                                             "`touch${IFS}pwned3`",
+                                             "'\"\\|>pwned4",
+                                             "&&touch${IFS}pwned5",
+                                             "*",
+                                             "~",
+                                             "{1}",
+                                             "$GASWEEP_FOLDER"};
     std::string list;
     for (const std::string& v : values) list += (list.empty() ? "" : ",") + v;
     const child_result r = run_child(sweep_in(dir.path(), {"-o", "s", "G=" + list, "I=1"}, {"GASWEEP_GADEMO=" + fake}));
@@ -702,9 +712,10 @@ TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
     const std::vector<std::string> said = lines_of(both.err);
     EXPECT_EQ(std::count_if(said.begin(), said.end(), [](const std::string& l) { return l.ends_with("(copies)"); }), 6)
         << both.err;
-    EXPECT_NE(both.err.find("garesult: setting \"K:20 G:  3.14159000 E:40 M:0.900 CI:0.500 T:0.950\": 4 runs repeat the "
-                            "seed of another run (copies)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        both.err.find("garesult: setting \"K:20 G:  3.14159000 E:40 M:0.900 CI:0.500 T:0.950\": 4 runs repeat the "
+                      "seed of another run (copies)\n"),
+        std::string::npos)
         << both.err;
 }
 
@@ -802,7 +813,8 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
         if (kill == 0) {
             const child_result dry = run_child(sweep_in(work, {"--resume", "--dry-run", "-o", "s"}));
             bool kept = false;
-            for (const std::string& line : lines_of(dry.out)) kept = kept || (line.starts_with("jobs/") && !line.ends_with(" 5"));
+            for (const std::string& line : lines_of(dry.out))
+                kept = kept || (line.starts_with("jobs/") && !line.ends_with(" 5"));
             EXPECT_TRUE(kept) << "a job keeps some of its experiments\n" << dry.out;
         }
         started = started || fs::exists(work / "s" / "settings.tsv");
@@ -843,34 +855,48 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
     const std::vector<folder_case> cases = {
         {"no results file", [](const fs::path&) {}, 0, false},
         {"all three", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own); }, 3, true},
-        {"a lower-case name, as gademo finds it", [&](const fs::path& j) { write_file(j / "garesult.dat", own); }, 3, true},
-        {"a torn pair at the end", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, 2 * kPair + 81)); }, 2, false},
-        {"a partial record", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, kPair + 40)); }, 1, false},
-        {"another setting's experiment", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, kPair) + other); }, 1, false},
-        {"a character the reader refuses", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", bad_text); }, 1, false},
-        {"more than its experiments", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, kPair)); }, 0, false},
-        {"a second link", [&](const fs::path& j) {
+        {"a lower-case name, as gademo finds it", [&](const fs::path& j) { write_file(j / "garesult.dat", own); }, 3,
+         true},
+        {"a torn pair at the end",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, 2 * kPair + 81)); }, 2, false},
+        {"a partial record", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, kPair + 40)); }, 1,
+         false},
+        {"another setting's experiment",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, kPair) + other); }, 1, false},
+        {"a character the reader refuses", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", bad_text); }, 1,
+         false},
+        {"more than its experiments",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, kPair)); }, 0, false},
+        {"a second link",
+         [&](const fs::path& j) {
              write_file(j / "GARESULT.DAT", own);
              fs::create_hard_link(j / "GARESULT.DAT", j.parent_path().parent_path() / "other-link");
-         }, 0, false},
-        {"a symbolic link to a good file", [&](const fs::path& j) {
+         },
+         0, false},
+        {"a symbolic link to a good file",
+         [&](const fs::path& j) {
              write_file(j.parent_path().parent_path() / "target", own);
              fs::create_symlink(j.parent_path().parent_path() / "target", j / "GARESULT.DAT");
-         }, 0, false},
+         },
+         0, false},
         {"a FIFO", [&](const fs::path& j) { ::mkfifo((j / "GARESULT.DAT").c_str(), 0600); }, 0, false},
-        {"the job folder a link", [&](const fs::path& j) {
+        {"the job folder a link",
+         [&](const fs::path& j) {
              const fs::path real = j.parent_path().parent_path() / "real";
              fs::create_directory(real);
              write_file(real / "GARESULT.DAT", own);
              fs::remove(j);
              fs::create_directory_symlink(real, j);
-         }, 0, false},
-        {"jobs/ a link", [&](const fs::path& j) {
+         },
+         0, false},
+        {"jobs/ a link",
+         [&](const fs::path& j) {
              const fs::path sweep = j.parent_path().parent_path();
              write_file(j / "GARESULT.DAT", own);
              fs::rename(sweep / "jobs", sweep / "elsewhere");
              fs::create_directory_symlink(sweep / "elsewhere", sweep / "jobs");
-         }, 0, false},
+         },
+         0, false},
     };
     int n = 0;
     for (const folder_case& c : cases) {
@@ -887,9 +913,9 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
 
 TEST(GasweepDone, KnowsTheParameterTextGademoWritesForEachSetting) {
     const std::vector<sweep::setting> settings = {
-        {"10", "3.14159", "20", "0.9", "0.5", "0.95", "1"},     {"$A", "-1e3", "+5", ".9", "1", "0.0005", "1"},
-        {"1000", "1e36", "100", "1", "1", "1", "1"}, {"10", "-2e36", "20", "1", "1", "1", "1"},{"7", "abc", "9", "0.12345", "2", "-3", "1"},
-        {"3", "123456789.123456789", "1", "1e-3", ".5", "1.", "1"}};
+        {"10", "3.14159", "20", "0.9", "0.5", "0.95", "1"}, {"$A", "-1e3", "+5", ".9", "1", "0.0005", "1"},
+        {"1000", "1e36", "100", "1", "1", "1", "1"},        {"10", "-2e36", "20", "1", "1", "1", "1"},
+        {"7", "abc", "9", "0.12345", "2", "-3", "1"},       {"3", "123456789.123456789", "1", "1e-3", ".5", "1.", "1"}};
     for (const sweep::setting& s : settings) {
         const scratch_directory dir;
         std::vector<std::string> arguments(s.begin(), s.end());
@@ -898,7 +924,8 @@ TEST(GasweepDone, KnowsTheParameterTextGademoWritesForEachSetting) {
         ASSERT_EQ(run_child(o).exit_code(), 0) << s[1];
         const reading::scan_result found = reading::scan_bytes(read_file(dir.path() / "GARESULT.DAT"));
         ASSERT_EQ(found.experiments.size(), 1u) << s[1];
-        EXPECT_EQ(sweep::expected_settings_text(s), std::string(reading::settings_text(found.experiments[0].parameter_text)))
+        EXPECT_EQ(sweep::expected_settings_text(s),
+                  std::string(reading::settings_text(found.experiments[0].parameter_text)))
             << s[1];
     }
 }
@@ -936,10 +963,13 @@ TEST(GasweepResume, RefusesSettingsChangedSinceTheSweepWasMade) {
 TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
     const scratch_directory dir;
     // A Slurm sweep of 30 jobs that never ran, but for one whole job and one partial one.
-    ASSERT_EQ(run_child(sweep_in(dir.path(), {"--slurm", "--seed", "3", "-o", "s", "K=1:30:1", "E=20", "I=2"})).exit_code(), 0);
+    ASSERT_EQ(
+        run_child(sweep_in(dir.path(), {"--slurm", "--seed", "3", "-o", "s", "K=1:30:1", "E=20", "I=2"})).exit_code(),
+        0);
     for (const char* job : {"0001", "0002"}) {
         const fs::path folder = dir.path() / "s" / "jobs" / job;
-        child_options o = program_in(folder, {std::string(job) == "0001" ? "1" : "2", "3.14159", "20", "0.9", "0.5", "0.95", "2"});
+        child_options o =
+            program_in(folder, {std::string(job) == "0001" ? "1" : "2", "3.14159", "20", "0.9", "0.5", "0.95", "2"});
         const std::vector<std::string> seeds = lines_of(read_file(folder / "seeds.tsv"));
         o.environment = {"GADEMO_SEEDS=" + tab_field(seeds[1], 1) + "," + tab_field(seeds[2], 1)};
         ASSERT_EQ(run_child(o).exit_code(), 0);
@@ -955,7 +985,8 @@ TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
     EXPECT_EQ(lines[9].rfind("gasweep: job 0011 ", 0), 0u) << lines[9];
     EXPECT_EQ(lines[10], "gasweep: and 19 more jobs not done");
     EXPECT_EQ(lines[11], "gasweep: jobs: 1 done, 1 partial, 28 missing; experiments: 3 of 60 done");
-    EXPECT_EQ(lines[12], "gasweep: write the Slurm array for the jobs that are not done with: gasweep --slurm --resume -o s");
+    EXPECT_EQ(lines[12],
+              "gasweep: write the Slurm array for the jobs that are not done with: gasweep --slurm --resume -o s");
 
     const child_result dry = run_child(sweep_in(dir.path(), {"--slurm", "--dry-run", "--resume", "-o", "s"}));
     EXPECT_EQ(dry.exit_code(), 0) << dry.err;
@@ -967,7 +998,8 @@ TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
 // SLURM_ARRAY_TASK_ID, from the sweep folder.
 TEST(GasweepSlurm, WritesAnArrayScriptWhoseTasksRunEachJobOnce) {
     const scratch_directory dir;
-    const child_result r = run_child(sweep_in(dir.path(), {"--slurm", "-j", "2", "-o", "s", "K=10,20", "E=50,100", "I=2"}));
+    const child_result r =
+        run_child(sweep_in(dir.path(), {"--slurm", "-j", "2", "-o", "s", "K=10,20", "E=50,100", "I=2"}));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(r.out, "sbatch --chdir=s s/sweep.sbatch\n");
     const std::string script = read_file(dir.path() / "s" / "sweep.sbatch");
@@ -987,7 +1019,8 @@ TEST(GasweepSlurm, WritesAnArrayScriptWhoseTasksRunEachJobOnce) {
 
     const child_result collected = run_child(sweep_in(dir.path(), {"--status", "-o", "s"}));
     EXPECT_EQ(collected.exit_code(), 0) << collected.err;
-    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n") << "task 3 ran twice, cleanly";
+    EXPECT_EQ(collected.out, "4 of 4 jobs done; their results are in s/jobs; see them with: garesult --summary s\n")
+        << "task 3 ran twice, cleanly";
 
     fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
     fs::remove(dir.path() / "s" / "jobs" / "0004" / "GARESULT.DAT");

@@ -23,7 +23,9 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t count_lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 child_options gasweep_in(const fs::path& dir, std::vector<std::string> arguments) {
     static const scratch_directory parallel_home;
@@ -73,7 +75,8 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
     // At the tolerance, the last default target, the ert is the summary's: the same runs
     // reach it, in the generation their outcome records show.
     std::map<std::string, std::string> last_target_ert;
-    for (const std::string& line : lines_of(run_child(program_in(dir.path(), {"--targets", "--ert", "--json", "s"}, GARESULT_BINARY)).out))
+    for (const std::string& line :
+         lines_of(run_child(program_in(dir.path(), {"--targets", "--ert", "--json", "s"}, GARESULT_BINARY)).out))
         last_target_ert[json_field(line, "settings")] = json_field(line, "ert");
     const auto summary = lines_of(run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY)).out);
     ASSERT_EQ(summary.size(), 2u);
@@ -86,9 +89,11 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
     ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "with.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
     EXPECT_NE(read_file(dir.path() / "with.html").find("<h2 id=\"anytime\">Anytime views</h2>"), std::string::npos);
     // A results file named alone brings the trajectories beside it.
-    const child_result one = run_child(program_in(dir.path(), {"--report", "one.html", "s/jobs/0001/GARESULT.DAT"}, GARESULT_BINARY));
+    const child_result one =
+        run_child(program_in(dir.path(), {"--report", "one.html", "s/jobs/0001/GARESULT.DAT"}, GARESULT_BINARY));
     ASSERT_EQ(one.exit_code(), 0) << one.err;
-    EXPECT_NE(read_file(dir.path() / "one.html").find("From the trajectories of 3 runs of 1 setting."), std::string::npos);
+    EXPECT_NE(read_file(dir.path() / "one.html").find("From the trajectories of 3 runs of 1 setting."),
+              std::string::npos);
     EXPECT_EQ(one.err.find("trajectories"), std::string::npos) << one.err;
     fs::remove(dir.path() / "s" / "jobs" / "0001" / "trajectories.tsv");
     fs::remove(dir.path() / "s" / "jobs" / "0002" / "trajectories.tsv");
@@ -115,7 +120,8 @@ TEST(GasweepTrajectories, KeptLogsGiveTheSameFiles) {
 TEST(GasweepTrajectories, CommandsCarryTheSetting) {
     for (const bool distributed : {false, true}) {
         const std::string command = sweep::job_command(distributed, false, false, true);
-        EXPECT_EQ(command.rfind("GADEMO_TRAJECTORIES=trajectories.tsv; export GADEMO_TRAJECTORIES; ", 0), 0u) << command;
+        EXPECT_EQ(command.rfind("GADEMO_TRAJECTORIES=trajectories.tsv; export GADEMO_TRAJECTORIES; ", 0), 0u)
+            << command;
         EXPECT_EQ(sweep::job_command(distributed, false).find("GADEMO_TRAJECTORIES"), std::string::npos);
     }
     sweep::run_request request;

@@ -35,7 +35,8 @@ TEST(GenerationLimit, AgreesWithTheProgramsArithmetic) {
         for (int doubling = 0; doubling < 9; ++doubling) limit = static_cast<WORKING>(limit) * 2.0L;
         const REAL max_generations = static_cast<WORKING>(limit) / static_cast<WORKING>(K) / 2.0L;
         const WORKING m = max_generations;
-        return m <= 1 ? std::uint64_t{1} : static_cast<std::uint64_t>(std::ceil(static_cast<double>(m)));  // a REAL: exact as a double
+        return m <= 1 ? std::uint64_t{1}
+                      : static_cast<std::uint64_t>(std::ceil(static_cast<double>(m)));  // a REAL: exact as a double
     };
     std::vector<long long> levels;
     for (long long e = -3; e <= 1200; ++e) levels.push_back(e);

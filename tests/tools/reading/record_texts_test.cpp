@@ -183,7 +183,8 @@ TEST(ScanBytes, GivesTheSameWhateverThePiecesTheBytesComeIn) {
             void on_problem(const reading::problem& p) override { offsets.push_back(-p.offset); }
         } c;
         reading::record_scanner scanner(c);
-        for (std::size_t at = 0; at < bytes.size(); at += piece) scanner.feed(std::string_view(bytes).substr(at, piece));
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            scanner.feed(std::string_view(bytes).substr(at, piece));
         scanner.finish();
         EXPECT_EQ(c.offsets, (std::vector<long long>{0, -162, 243, -405})) << piece;
     }

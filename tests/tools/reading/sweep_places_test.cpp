@@ -61,7 +61,8 @@ TEST(ReaderSeeds, PlacesEachExperimentInItsJobWithItsSeed) {
     EXPECT_EQ(lone.experiment, 1u);
     EXPECT_EQ(lone.seed, std::nullopt);
     ASSERT_EQ(troubles.size(), 1u);
-    EXPECT_NE(troubles[0].find("seeds.tsv: line 2 is not the experiment 1 and its seed"), std::string::npos) << troubles[0];
+    EXPECT_NE(troubles[0].find("seeds.tsv: line 2 is not the experiment 1 and its seed"), std::string::npos)
+        << troubles[0];
 }
 
 }  // namespace

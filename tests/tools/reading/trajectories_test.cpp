@@ -4,30 +4,18 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tools/reading/runs_by_hand.hpp"
 
 namespace {
 
 using reading::trajectory;
 
-const std::string kHeader = "# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n";
 const std::string kSettings = "K:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950";  // tolerance 10 %, limit 256
-
-struct collected : reading::trajectory_handler {
-    std::vector<trajectory> runs;
-    std::vector<std::pair<long long, std::string>> problems;
-    void on_trajectory(const trajectory& t) override { runs.push_back(t); }
-    void on_problem(long long line, const std::string& message) override { problems.emplace_back(line, message); }
-};
-
-collected scan(const std::string& bytes, std::size_t piece = 7) {
-    collected c;
-    reading::trajectory_scanner scanner(c);
-    for (std::size_t i = 0; i < bytes.size(); i += piece) scanner.feed(std::string_view(bytes).substr(i, piece));
-    scanner.finish();
-    return c;
-}
 
 TEST(TrajectoriesFile, MalformedLinesAreReportedAndSkipped) {
     const std::string good = "3\t" + kSettings + "\tachieved\t4\t1:9.00000\n";
@@ -47,7 +35,8 @@ TEST(TrajectoriesFile, MalformedLinesAreReportedAndSkipped) {
         {"1\t" + kSettings + "\tachieved\t4\t\textra\n", "five"},
     };
     for (const bad_case& c : cases) {
-        const collected got = scan(kHeader + c.line + good);
+        const tools_test::scanned_trajectories got =
+            tools_test::scan_trajectories(tools_test::kTrajectoriesHeader + c.line + good);
         ASSERT_EQ(got.problems.size(), 1u) << c.line;
         EXPECT_EQ(got.problems[0].first, 3);
         EXPECT_NE(got.problems[0].second.find(c.says), std::string::npos) << got.problems[0].second;
@@ -60,19 +49,21 @@ TEST(TrajectoriesFile, OtherFilesAndCutLines) {
     // Another version, another file, nothing at all: one problem and no trajectory.
     for (const std::string& bytes : {std::string("# gademo trajectories 2\n") + "x\n", std::string("K:100 ...\r\n"),
                                     std::string()}) {
-        const collected got = scan(bytes);
+        const tools_test::scanned_trajectories got = tools_test::scan_trajectories(bytes);
         EXPECT_EQ(got.runs.size(), 0u);
         EXPECT_EQ(got.problems.size(), 1u) << bytes;
     }
     // A last line without its line end (a write cut short) is left out.
     const std::string line = "1\t" + kSettings + "\tachieved\t4\t1:9.00000\n";
-    const collected cut = scan(kHeader + line + line.substr(0, 20));
+    const tools_test::scanned_trajectories cut =
+        tools_test::scan_trajectories(tools_test::kTrajectoriesHeader + line + line.substr(0, 20));
     EXPECT_EQ(cut.runs.size(), 1u);
     ASSERT_EQ(cut.problems.size(), 1u);
     EXPECT_NE(cut.problems[0].second.find("no line end"), std::string::npos);
     // A line beyond the longest is reported, not held: the next line is read.
-    const std::string huge = kHeader + std::string(reading::trajectory_scanner::kLongestLine + 1, '9') + "\n" + line;
-    const collected skipped = scan(huge, 1 << 16);
+    const std::string huge =
+        tools_test::kTrajectoriesHeader + std::string(reading::trajectory_scanner::kLongestLine + 1, '9') + "\n" + line;
+    const tools_test::scanned_trajectories skipped = tools_test::scan_trajectories(huge, 1 << 16);
     EXPECT_EQ(skipped.runs.size(), 1u);
     ASSERT_EQ(skipped.problems.size(), 1u);
     EXPECT_NE(skipped.problems[0].second.find("longer than"), std::string::npos);
@@ -95,14 +86,16 @@ TEST(TrajectoriesFile, ConsoleLogGivesTheLinesGademoWrites) {
         "Achieved goal in generation      1\r\n"
         "Maximum # of generations =    5.120\r\n"
         "Within 40.00000% of goal condition in generation 1\r\n";  // cut off: left out
-    collected c;
-    reading::log_trajectories converter(c);
+    tools_test::trajectory_keeper keeper;
+    reading::log_trajectories converter(keeper);
     for (std::size_t i = 0; i < log.size(); i += 5) converter.feed(std::string_view(log).substr(i, 5));
     converter.finish();
+    const tools_test::scanned_trajectories& c = keeper.found;
     ASSERT_EQ(c.runs.size(), 2u);
     EXPECT_EQ(reading::trajectory_line(c.runs[0]),
               "1\tK:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950\tmissed\t6\t1:40.00000 3:20.00000\n");
-    EXPECT_EQ(reading::trajectory_line(c.runs[1]), "2\tK:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950\tachieved\t1\t\n");
+    EXPECT_EQ(reading::trajectory_line(c.runs[1]),
+              "2\tK:100 G:  3.14159000 E:2 M:0.900 CI:0.500 T:0.950\tachieved\t1\t\n");
     EXPECT_TRUE(c.problems.empty());
 }
 

@@ -33,7 +33,8 @@ TEST(Quantile, OfCountsIsTheQuantileOfTheRunsTheyStandFor) {
 
 TEST(Quartiles, TakeRunsWithoutAFigureAsInfiniteAndAfterEveryOther) {
     // Four runs, one without any figure yet (infinite) and one whose figure is no number.
-    const statistics::quartiles q = statistics::quartiles_of({2.0f, static_cast<float>(kNaN), 1.0f, static_cast<float>(kInf)});
+    const statistics::quartiles q =
+        statistics::quartiles_of({2.0f, static_cast<float>(kNaN), 1.0f, static_cast<float>(kInf)});
     EXPECT_DOUBLE_EQ(q.q1, 1.75);
     EXPECT_EQ(q.median, kInf);
     EXPECT_EQ(q.q3, kInf);

@@ -54,11 +54,11 @@ TEST(DrawTextChart, DrawsARepeatedExperimentWithTheMarkOfTheFirst) {
     const std::string run = "Maximum # of generations = 2\nWithin 10% of goal condition in generation 1\n"
                             "Within 1% of goal condition in generation 2\n";
     views::draw_text_chart(out,
-                              extract_curves(run +
-                                             "Maximum # of generations = 2\nWithin 1% of goal condition in generation 1\n"
-                                             "Within 10% of goal condition in generation 2\n" +
-                                             run),
-                              2, 2);
+                           extract_curves(run +
+                                          "Maximum # of generations = 2\nWithin 1% of goal condition in generation 1\n"
+                                          "Within 10% of goal condition in generation 2\n" +
+                                          run),
+                           2, 2);
     EXPECT_EQ(out.str(),
               "Distance to the goal (% of the goal, log scale) per generation\n"
               "        10% |12\n"

@@ -40,8 +40,9 @@ std::string printed(format f, std::size_t copies = 1) {
     views::experiment_writer writer(out, f);
     for (std::size_t i = 0; i < copies; ++i)
         for (const auto& e : two_experiments())
-            writer.add(e, "d/GARESULT.DAT",
-                       e.outcome.achieved ? reading::sweep_place{"0007", 3, 123456789u} : reading::sweep_place{"", 1, {}});
+            writer.add(
+                e, "d/GARESULT.DAT",
+                e.outcome.achieved ? reading::sweep_place{"0007", 3, 123456789u} : reading::sweep_place{"", 1, {}});
     writer.finish();
     return out.str();
 }

@@ -10,37 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "views/gnuplot.hpp"
+#include "tools/analysis/summaries_by_hand.hpp"
+#include "tools/reading/runs_by_hand.hpp"
 
 using analysis::cost_unit;
 using views::image_kind;
 
 namespace {
-
-// Runs of settings given as "K:.. G:.. E:.." texts: each run a generation
-// reached, or a miss (0).
-struct runs_of {
-    std::string settings;
-    std::vector<int> generations;
-};
-
-std::vector<analysis::setting_summary> summaries_of(const std::vector<runs_of>& settings,
-                                                    cost_unit unit = cost_unit::generations) {
-    analysis::summary_builder builder;
-    for (const runs_of& s : settings)
-        for (const int g : s.generations) {
-            reading::experiment e;
-            e.parameter_text = s.settings + " FOM:   1.000";
-            e.parameters = *reading::parse_parameter_text(e.parameter_text);
-            e.outcome = {g > 0, std::to_string(g > 0 ? g : 1)};
-            builder.add(e, 0);
-        }
-    return builder.finish({"a.dat"}, unit);
-}
-
-std::string setting(int k, const char* goal = "3.14159000", int e = 100, const char* m = "0.900") {
-    return "K:" + std::to_string(k) + (goal[0] == '-' ? " G: " : " G:  ") + goal + " E:" + std::to_string(e) +
-           " M:" + m + " CI:0.500 T:0.950";
-}
 
 std::size_t count_of(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);
@@ -56,8 +32,9 @@ std::string block(const std::string& script, const std::string& name) {
 }
 
 TEST(EcdfScript, EndsEachCurveAtItsBudgetAndKeepsTheNeverReachingInTheLegend) {
-    const auto summaries =
-        summaries_of({{setting(10), {5, 40, 0}}, {setting(100), {2, 3}}, {setting(50, "-3.14159000"), {0, 0}}});
+    const auto summaries = tools_test::summaries_of({{tools_test::setting_text(10), {5, 40, 0}},
+                                                     {tools_test::setting_text(100), {2, 3}},
+                                                     {tools_test::setting_text(50, "-3.14159000"), {0, 0}}});
     const std::string script = views::ecdf_script(summaries, image_kind::svg);
     EXPECT_EQ(block(script, "$ecdf1"),
               "5 0\n5 0.33333333333333331\n40 0.66666666666666663\n2560 "
@@ -72,8 +49,9 @@ TEST(EcdfScript, EndsEachCurveAtItsBudgetAndKeepsTheNeverReachingInTheLegend) {
 }
 
 TEST(EcdfScript, CountsCostInEvaluationsByDefaultAndFitsTheFractionAxis) {
-    const auto summaries = summaries_of({{setting(10), {5, 0, 0, 0, 0}}, {setting(20), {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}}},
-                                        cost_unit::evaluations);
+    const auto summaries = tools_test::summaries_of({{tools_test::setting_text(10), {5, 0, 0, 0, 0}},
+                                                     {tools_test::setting_text(20), {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}}},
+                                                    cost_unit::evaluations);
     const std::string script = views::ecdf_script(summaries, image_kind::svg);
     EXPECT_EQ(block(script, "$ecdf1"), "50 0\n50 0.20000000000000001\n25600 0.20000000000000001\n");
     EXPECT_NE(script.find("set xlabel 'evaluations (log scale)"), std::string::npos);
@@ -84,15 +62,15 @@ TEST(EcdfScript, CountsCostInEvaluationsByDefaultAndFitsTheFractionAxis) {
 // Twenty settings, one of which never reaches the goal: twenty entries in the
 // legend, each drawn in a style of its own.
 std::vector<analysis::setting_summary> twenty_settings() {
-    std::vector<runs_of> settings;
+    std::vector<tools_test::runs_of> settings;
     for (const int k : {10, 20, 50, 100, 200})
         for (const char* m : {"0.600", "0.700", "0.800", "0.900"}) {
             const int n = static_cast<int>(settings.size());
-            settings.push_back({setting(k, "3.14159000", 100, m), {n + 1, 2 * n + 7, 0}});
+            settings.push_back({tools_test::setting_text(k, "3.14159000", 100, m), {n + 1, 2 * n + 7, 0}});
         }
-    settings[7].settings = setting(20, "-3.14159000", 100, "0.900");
+    settings[7].settings = tools_test::setting_text(20, "-3.14159000", 100, "0.900");
     settings[7].generations = {0, 0, 0};
-    return summaries_of(settings);
+    return tools_test::summaries_of(settings);
 }
 
 TEST(EcdfScript, DrawsTwentySettingsAsTwentyDistinctCurves) {
@@ -112,10 +90,11 @@ TEST(EcdfScript, DrawsTwentySettingsAsTwentyDistinctCurves) {
 }
 
 TEST(Charts, LeaveTheLegendOutBeyondThirtyCurves) {
-    std::vector<runs_of> settings;
+    std::vector<tools_test::runs_of> settings;
     for (int k = 10; k < 10 + 31; ++k)
-        for (const char* m : {"0.500", "0.900"}) settings.push_back({setting(k, "3.14159000", 100, m), {k, 0}});
-    const auto summaries = summaries_of(settings);
+        for (const char* m : {"0.500", "0.900"})
+            settings.push_back({tools_test::setting_text(k, "3.14159000", 100, m), {k, 0}});
+    const auto summaries = tools_test::summaries_of(settings);
     for (const std::string& script : {views::ecdf_script(summaries, image_kind::svg),
                                       views::response_script(summaries, 3, image_kind::svg)}) {
         EXPECT_NE(script.find("set key off\n"), std::string::npos);
@@ -168,7 +147,8 @@ TEST(EcdfScript, QuotesLegendTextsAndCutsThemWhole) {
 
 TEST(EcdfScript, TellsUnknownCostsFromNoSuccess) {
     // In evaluations a cost needs K; a record cut before it leaves the costs unknown.
-    auto summaries = summaries_of({{setting(10), {5, 0}}, {setting(20), {0, 0}}}, cost_unit::evaluations);
+    auto summaries = tools_test::summaries_of(
+        {{tools_test::setting_text(10), {5, 0}}, {tools_test::setting_text(20), {0, 0}}}, cost_unit::evaluations);
     summaries[0].population.reset();
     const std::string script = views::ecdf_script(summaries, image_kind::svg);
     EXPECT_NE(script.find("title 'K=10 (costs unknown)'"), std::string::npos) << script;
@@ -176,10 +156,10 @@ TEST(EcdfScript, TellsUnknownCostsFromNoSuccess) {
 }
 
 TEST(ResponseScript, PutsAWideParameterOnALogAxisAndSetsErrorBarsApart) {
-    const auto summaries = summaries_of({{setting(10), {5, 7}},
-                                         {setting(200), {3, 4}},
-                                         {setting(10, "3.14159000", 100, "0.500"), {9, 0}},
-                                         {setting(200, "3.14159000", 100, "0.500"), {2, 8}}});
+    const auto summaries = tools_test::summaries_of({{tools_test::setting_text(10), {5, 7}},
+                                         {tools_test::setting_text(200), {3, 4}},
+                                         {tools_test::setting_text(10, "3.14159000", 100, "0.500"), {9, 0}},
+                                         {tools_test::setting_text(200, "3.14159000", 100, "0.500"), {2, 8}}});
     const std::string k = views::response_script(summaries, 0, image_kind::svg);
     EXPECT_NE(k.find("set logscale x\n"), std::string::npos) << "K from 10 to 200";
     EXPECT_NE(k.find("set xlabel 'K (log scale)'"), std::string::npos);
@@ -195,7 +175,9 @@ TEST(ResponseScript, PutsAWideParameterOnALogAxisAndSetsErrorBarsApart) {
 }
 
 TEST(ResponseScript, MarksInfiniteFiguresAtTheFrameAndBreaksTheLineThere) {
-    auto summaries = summaries_of({{setting(10), {5, 7}}, {setting(20), {0, 0}}, {setting(50), {3, 0}}});
+    auto summaries = tools_test::summaries_of({{tools_test::setting_text(10), {5, 7}},
+                                               {tools_test::setting_text(20), {0, 0}},
+                                               {tools_test::setting_text(50), {3, 0}}});
     summaries[1].ert_interval.low = 400.0;  // a no-success lower bound
     summaries[2].ert_interval.high = std::numeric_limits<double>::infinity();
     const std::string script = views::response_script(summaries, 0, image_kind::svg);
@@ -224,7 +206,8 @@ TEST(ResponseScript, MarksInfiniteFiguresAtTheFrameAndBreaksTheLineThere) {
 TEST(ResponseScript, FitsTheSuccessAxisToTheRatesShown) {
     std::vector<int> high(40, 3), low(40, 3);
     for (int i = 0; i < 8; ++i) low[static_cast<std::size_t>(i)] = 0;
-    const auto summaries = summaries_of({{setting(10), high}, {setting(20), low}});
+    const auto summaries =
+        tools_test::summaries_of({{tools_test::setting_text(10), high}, {tools_test::setting_text(20), low}});
     const std::string script = views::response_script(summaries, 0, image_kind::svg);
     const std::string rate_range = script.substr(script.find("set yrange", script.find("set ylabel 'success rate'")));
     EXPECT_EQ(rate_range.substr(0, rate_range.find('\n')), "set yrange [0.58799999999999997:1.012]")
@@ -232,8 +215,9 @@ TEST(ResponseScript, FitsTheSuccessAxisToTheRatesShown) {
 }
 
 TEST(Charts, DrawWhenNoRunReachedTheGoal) {
-    const auto summaries = summaries_of({{setting(100, "-3.14159000", 100, "0.500"), {0, 0, 0}},
-                                         {setting(100, "-3.14159000", 100, "0.900"), {0, 0, 0}}});
+    const auto summaries =
+        tools_test::summaries_of({{tools_test::setting_text(100, "-3.14159000", 100, "0.500"), {0, 0, 0}},
+                                  {tools_test::setting_text(100, "-3.14159000", 100, "0.900"), {0, 0, 0}}});
     std::ostringstream ecdf, response;
     views::draw_ecdf_text(ecdf, summaries);
     EXPECT_NE(ecdf.str().find("  1  M=0.500: no run reached the goal (budget 256)\n"), std::string::npos) << ecdf.str();

@@ -74,9 +74,10 @@ TEST(PrintSummaries, GiveRoundTripFiguresAndTellInfiniteFromUnknown) {
                          "\"ert_high_note\":\"infinite\",\"cost_q1\":15,"),
               std::string::npos)
         << first;
-    EXPECT_NE(second.find("\"ert\":null,\"ert_note\":\"infinite\",\"ert_low\":null,\"ert_low_note\":\"unknown\","
-                          "\"ert_high\":null,\"ert_high_note\":\"infinite\",\"cost_q1\":null,\"cost_q1_note\":\"unknown\""),
-              std::string::npos)
+    EXPECT_NE(
+        second.find("\"ert\":null,\"ert_note\":\"infinite\",\"ert_low\":null,\"ert_low_note\":\"unknown\","
+                    "\"ert_high\":null,\"ert_high_note\":\"infinite\",\"cost_q1\":null,\"cost_q1_note\":\"unknown\""),
+        std::string::npos)
         << second;
     EXPECT_NE(second.find("\"files\":2,\"source\":\"\"}"), std::string::npos) << second;
 }

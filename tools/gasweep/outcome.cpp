@@ -1,0 +1,120 @@
+#include "gasweep/outcome.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "gasweep/plan.hpp"
+#include "sweep/folder.hpp"
+#include "sweep/slurm_script.hpp"
+
+namespace gasweep {
+
+namespace fs = std::filesystem;
+using namespace sweep;
+
+namespace {
+
+// Why a job is not done.
+std::string not_done_text(const job_results& r, int experiments) {
+    std::string text = "its results file holds " + std::to_string(r.experiments) + " of its " +
+                       std::to_string(experiments) + " experiments";
+    if (!r.trouble.empty()) text += " (" + r.trouble + ")";
+    return text;
+}
+
+std::string how_it_ended(const job_end& e, const job_results& r, int experiments) {
+    if (!e.started) return "did not run to its end";
+    if (e.signal != 0) return "was killed by signal " + std::to_string(e.signal) + " (" + strsignal(e.signal) + ")";
+    if (e.exit_status == 127) return "failed: exit status 127 (gademo not found there?)";
+    if (e.exit_status != 0) return "failed: exit status " + std::to_string(e.exit_status);
+    return "ended, but " + not_done_text(r, experiments);
+}
+
+// What each job's folder holds of its results, and how many jobs are done.
+std::size_t read_results(const options& o, const std::vector<setting>& settings, std::vector<job_results>& results) {
+    std::size_t done = 0;
+    results.clear();
+    for (unsigned long long j = 1; j <= settings.size(); ++j) {
+        const int experiments = experiments_of(settings[j - 1]);
+        results.push_back(read_job_results(o.out, job_name(j, settings.size()), settings[j - 1]));
+        if (is_done(results.back(), experiments)) ++done;
+    }
+    return done;
+}
+
+constexpr std::size_t kListedJobs = 10;
+
+// The command that finishes the sweep: a sweep written for Slurm gets its script again.
+std::string resume_hint(const options& o) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(fs::path(o.out) / kSlurmScript, error)))
+        return "write the Slurm array for the jobs that are not done with: gasweep --slurm --resume -o " +
+               shell_path(o.out);
+    return "run again with --resume -o " + shell_path(o.out) + " to run the jobs that are not done";
+}
+
+// --status: at most ten jobs that are not done, then the counts of jobs and experiments.
+void print_status(const std::vector<setting>& settings, const std::vector<job_results>& results) {
+    std::size_t done = 0, partial = 0, missing = 0, listed = 0;
+    std::uint64_t experiments_done = 0, experiments = 0;
+    for (unsigned long long j = 1; j <= settings.size(); ++j) {
+        const int wanted = experiments_of(settings[j - 1]);
+        const job_results& r = results[j - 1];
+        experiments += static_cast<std::uint64_t>(wanted);
+        experiments_done += static_cast<std::uint64_t>(r.experiments);
+        if (is_done(r, wanted)) {
+            ++done;
+            continue;
+        }
+        ++(r.experiments > 0 ? partial : missing);
+        if (++listed <= kListedJobs)
+            std::cerr << "gasweep: job " << job_name(j, settings.size()) << " (" << describe(settings[j - 1])
+                      << ") is not done: " << not_done_text(r, wanted) << '\n';
+    }
+    if (listed > kListedJobs) std::cerr << "gasweep: and " << listed - kListedJobs << " more jobs not done\n";
+    std::cerr << "gasweep: jobs: " << done << " done, " << partial << " partial, " << missing
+              << " missing; experiments: " << experiments_done << " of " << experiments << " done\n";
+}
+
+}  // namespace
+
+int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
+           const run_outcome* outcome) {
+    const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
+                                                      [](const job_end& e) { return e.started; });
+    if (none_started && !ran.empty() && outcome->interrupted_by == 0 && outcome->parallel_status != 0) {
+        const fs::path parallel = gnu_parallel();
+        if (!is_gnu_parallel(parallel))
+            throw usage_error(shown(parallel) + " is not GNU parallel, which gasweep needs: install the Debian package "
+                              "parallel (no job ran)");
+    }
+    std::vector<job_results> results;
+    const std::size_t done = read_results(o, settings, results);
+    std::size_t unfinished = 0;
+    for (unsigned long long j = 1; j <= settings.size(); ++j) {
+        const int experiments = experiments_of(settings[j - 1]);
+        const job_results& r = results[j - 1];
+        if (is_done(r, experiments)) continue;
+        if (!outcome) continue;
+        const std::string job =
+            "gasweep: job " + job_name(j, settings.size()) + " (" + describe(settings[j - 1]) + ") ";
+        const auto at = std::find(ran.begin(), ran.end(), j);
+        if (at == ran.end()) continue;
+        const job_end& e = outcome->ends[static_cast<std::size_t>(at - ran.begin())];
+        if (e.started) std::cerr << job << how_it_ended(e, r, experiments) << '\n';
+        else ++unfinished;
+    }
+    if (unfinished > 0)
+        std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
+    if (!outcome && done < settings.size()) print_status(settings, results);
+
+    std::cout << done << " of " << settings.size() << " jobs done; their results are in "
+              << shell_path((fs::path(o.out) / kJobsFolder).string()) << "; see them with: garesult --summary "
+              << shell_path(o.out) << '\n';
+    if (done < settings.size()) std::cerr << "gasweep: " << resume_hint(o) << '\n';
+    if (outcome && outcome->interrupted_by != 0) return 128 + outcome->interrupted_by;
+    return done == settings.size() ? 0 : kNotDone;
+}
+
+}  // namespace gasweep

@@ -1,0 +1,111 @@
+#include "gasweep/run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "gasweep/outcome.hpp"
+#include "gasweep/plan.hpp"
+#include "gasweep/start.hpp"
+#include "sweep/folder.hpp"
+#include "sweep/progress.hpp"
+#include "sweep/runner.hpp"
+#include "sweep/slurm_script.hpp"
+
+namespace gasweep {
+
+namespace fs = std::filesystem;
+using namespace sweep;
+
+int run(const options& o, run_state& state) {
+    hold_stop_signals();
+    const bool holds_sweep = check_folder(o);
+    const std::vector<setting> settings = settings_to_use(o, holds_sweep);
+    const std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
+    check_value_lengths(settings);
+    if (o.dry_run) {
+        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
+        const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+        if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
+        else print_dry_run(o, settings, jobs, record, trajectories);
+        return 0;
+    }
+    run_request request;
+    if (!o.slurm && !o.collect) {
+        gnu_parallel();
+        try {
+            request.gademo = local_gademo();
+        } catch (const usage_error&) {
+            if (!o.sshloginfile) throw;
+            request.gademo = "gademo";  // only a ':' line of the login file would need it
+        }
+    }
+    const bool made_folder = !fs::exists(fs::symlink_status(o.out));
+    make_folder(o.out);
+    const folder_lock lock(o.out);
+    // Another gasweep may have made or finished a sweep here since the first look.
+    if (check_folder(o, true) != holds_sweep)
+        throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
+    request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
+    if (o.collect) return finish(o, settings, {}, nullptr);
+    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
+    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+    if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
+    try {
+        prepare_folder(o, settings, jobs, holds_sweep, made_folder, record, state.resumable);
+    } catch (const stopped_while_starting& stop) {
+        std::cerr << "gasweep: stopped by signal " << stop.signal << " (" << strsignal(stop.signal)
+                  << ") before any job started";
+        if (state.resumable) std::cerr << "; run again with --resume -o " << shell_path(o.out) << " to run the sweep";
+        std::cerr << '\n';
+        return 128 + stop.signal;
+    }
+
+    if (o.slurm) {
+        const fs::path script = fs::path(o.out) / kSlurmScript;
+        if (jobs.empty()) {
+            std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
+            return finish(o, settings, {}, nullptr);
+        }
+        replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories));
+        std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
+                  << shell_path(script.string()) << '\n';
+        std::cerr << "gasweep: wrote " << shown(script) << " (" << jobs.size()
+                  << " array tasks); once they have ended, check them with: gasweep --status -o "
+                  << shell_path(o.out) << '\n';
+        return 0;
+    }
+
+    request.folder = o.out;
+    request.jobs = numbers_of(jobs);
+    request.settings = settings;
+    request.slots = o.jobs;
+    if (o.sshloginfile) request.sshloginfile = fs::path(*o.sshloginfile);
+    request.keep_logs = o.keep_logs;
+    request.trajectories = trajectories;
+    const std::vector<std::uint64_t> first = first_experiments(settings);
+    std::vector<progress_job> shown_jobs;
+    std::uint64_t to_run = 0;
+    for (const job_to_run& j : jobs) {
+        const int remaining = experiments_of(settings[j.job - 1]) - j.kept;
+        request.remaining.push_back(remaining);
+        request.seeds.push_back(seed_list(record, first, j.job, j.kept));
+        shown_jobs.push_back({job_name(j.job, settings.size()), j.kept, remaining});
+        to_run += static_cast<std::uint64_t>(remaining);
+    }
+    std::optional<progress_line> progress;
+    if (::isatty(STDERR_FILENO) == 1) {
+        const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+        progress.emplace(o.out, std::move(shown_jobs), first.back() - to_run, first.back(),
+                         static_cast<std::size_t>(o.jobs ? *o.jobs : std::max(1L, cores)));
+        request.on_tick = [&] { progress->update(); };
+    }
+    state.jobs_may_run = true;
+    const run_outcome outcome = jobs.empty() ? run_outcome{} : run_jobs(request);
+    if (progress) progress->clear();
+    return finish(o, settings, request.jobs, &outcome);
+}
+
+}  // namespace gasweep

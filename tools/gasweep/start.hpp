@@ -1,0 +1,33 @@
+#pragma once
+// The start of a run: the dry run's list, and the sweep folder made ready for the jobs.
+#include <optional>
+#include <vector>
+
+#include "gasweep/options.hpp"
+#include "gasweep/plan.hpp"
+#include "sweep/grid.hpp"
+#include "sweep/seeds.hpp"
+
+namespace gasweep {
+
+// --dry-run: each job's command line with its seeds, and how many of the sweep's jobs would run.
+void print_dry_run(const options& o, const std::vector<sweep::setting>& settings, const std::vector<job_to_run>& jobs,
+                   const std::optional<sweep::sweep_record>& record, bool trajectories);
+
+// Creates the folder of a new sweep with its settings and seeds, or makes the folders
+// of the jobs that start again hold only the experiments they keep; each job to run
+// gets its seeds.tsv.
+// sweep.tsv and then settings.tsv come first, whole or not at all: without settings.tsv
+// the folder holds nothing (and a folder made for the sweep is removed again), with it
+// --resume completes it. A stop signal ends the start between two job folders (status
+// 128 + its number).
+struct stopped_while_starting {
+    int signal;
+};
+
+// `resumable` is set once settings.tsv exists.
+void prepare_folder(const options& o, const std::vector<sweep::setting>& settings, std::vector<job_to_run>& jobs,
+                    bool holds_sweep, bool made_folder, const std::optional<sweep::sweep_record>& record,
+                    bool& resumable);
+
+}  // namespace gasweep
