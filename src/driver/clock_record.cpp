@@ -157,8 +157,9 @@ claimed_reading claim_in_environment(clock_source clock) {
             return {};
         }
     }
-    const claim_report report = claim_reading_in(record_path, clock, {patience_left, console::poll_break});
-    patience_left -= report.waited;
+    const claim_report report =
+        claim_reading_in(record_path, clock, {CLOCK_RECORD_GRACE + patience_left, console::poll_break});
+    if (report.waited > CLOCK_RECORD_GRACE) patience_left -= report.waited - CLOCK_RECORD_GRACE;
     switch (report.claim.outcome) {
         case claim_outcome::fresh:
         case claim_outcome::taken:
@@ -209,12 +210,17 @@ claim_report claim_reading_in(const std::string& path, clock_source clock, const
     claim_report report;
     const int fd = open_record(path, report.why);
     if (fd < 0) return report;  // unusable
-    const auto started = std::chrono::steady_clock::now();
-    const int r = lock_within(fd, lock_kind::exclusive, request.patience, [&] {
+    const auto on_interrupt = [&] {
         if (request.on_interrupt != nullptr) request.on_interrupt();
-    });
-    if (request.patience > std::chrono::nanoseconds::zero())
+    };
+    int r = lock_within(fd, lock_kind::exclusive, std::chrono::nanoseconds::zero(), on_interrupt);
+    if (r != 0 && errno == EWOULDBLOCK && request.patience > std::chrono::nanoseconds::zero()) {
+        const auto started = std::chrono::steady_clock::now();
+        r = lock_within(fd, lock_kind::exclusive, request.patience, on_interrupt);
+        const int error = errno;
         report.waited = std::chrono::steady_clock::now() - started;
+        errno = error;
+    }
     if (r != 0) {
         if (errno == EWOULDBLOCK) {
             report.claim.outcome = claim_outcome::busy;

@@ -15,15 +15,19 @@
 // written over.
 //
 // A record that cannot be used, or that other processes keep locked for
-// CLOCK_RECORD_PATIENCE in all, is said once on standard error, with its path and why,
-// and the rest of the run seeds as if there were no record.
+// CLOCK_RECORD_PATIENCE in all (counting each wait beyond its CLOCK_RECORD_GRACE), is said
+// once on standard error, with its path and why, and the rest of the run seeds as if
+// there were no record.
 #include <chrono>
 #include <string>
 
 #include "numeric/random.hpp"
 
-// The longest a run waits in all for the record's lock.
+// The longest a run waits in all for the record's lock, beyond the grace of each wait:
+// another process's claim held up by a busy machine's scheduler is not counted, so
+// only a holder that keeps the lock (one stopped while it held it) uses the patience up.
 inline constexpr std::chrono::milliseconds CLOCK_RECORD_PATIENCE{100};
+inline constexpr std::chrono::milliseconds CLOCK_RECORD_GRACE{10};
 
 // Where the record lives under the current environment: its path, and the folder of the
 // user's own that holds it (empty when that is XDG_RUNTIME_DIR, which is not made).
@@ -48,7 +52,7 @@ struct claim_request {
 };
 
 // A claim's outcome, why the record cannot be used when it cannot (for the message), and
-// how long it waited for the lock.
+// how long it waited for the lock (zero when it was free at once).
 struct claim_report {
     claimed_reading claim;
     std::string why;
