@@ -97,12 +97,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lines whole = read<garesult::trajectory_scanner>(bytes, bytes.size() + 1);
     FUZZ_CHECK(read<garesult::trajectory_scanner>(bytes, piece).text == whole.text);
     check_views(whole.runs, data[0]);
-
     const lines log = read<garesult::log_trajectories>(bytes, bytes.size() + 1);
     FUZZ_CHECK(read<garesult::log_trajectories>(bytes, piece).text == log.text);
     std::string file = garesult::trajectory_header();
     for (const garesult::trajectory& t : log.runs) file += garesult::trajectory_line(t);
     const lines again = read<garesult::trajectory_scanner>(file, file.size());
     FUZZ_CHECK(again.runs.size() == log.runs.size());
+    // The same with where each came from, as version 2: the seeds and programs read back.
+    std::string with_origin = garesult::trajectory_header(2);
+    for (garesult::trajectory t : log.runs) {
+        t.seed = static_cast<std::uint32_t>(t.experiment * 2654435761u);
+        t.program = "gademo " + std::to_string(t.experiment);
+        with_origin += garesult::trajectory_line(t);
+    }
+    const lines origin = read<garesult::trajectory_scanner>(with_origin, piece);
+    FUZZ_CHECK(origin.runs.size() == log.runs.size());
+    for (const garesult::trajectory& t : origin.runs)
+        FUZZ_CHECK(t.seed == static_cast<std::uint32_t>(t.experiment * 2654435761u) &&
+                   t.program == "gademo " + std::to_string(t.experiment));
     return 0;
 }
