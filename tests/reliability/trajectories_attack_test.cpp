@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -274,6 +278,57 @@ TEST(OrphanTrajectory, OnlyTheOrphanOrALineCutShortIsWrittenOver) {
         EXPECT_EQ(added[0].substr(0, 2), "3\t");
         EXPECT_EQ(seed_of(added[0]), "3");
     }
+}
+
+// Kills at random moments of runs that keep trajectories: whatever a kill leaves, the
+// lines are numbered 1, 2, ... without a gap or a repeat, at most one ahead of the whole
+// pairs, and once one more experiment has run there is one line per pair.
+TEST(TrajectoriesKillStorm, NumbersNeverRepeatAndOneMoreRunPairsEveryLine) {
+    scratch_directory dir;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delay_us(0, 3000);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int first_seed = 1, orphans = 0;
+    for (int kill = 0; kill < 200 && !testing::Test::HasFailure(); ++kill) {
+        child_options o = seeded(dir, first_seed, 50, "t.tsv");
+        first_seed += 50;
+        o.stdout_fd = null;
+        child_process child(o);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));  // a random moment
+        child.send(SIGKILL);
+        ASSERT_FALSE(child.wait().timed_out);
+        const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
+        const std::vector<std::string> numbers = numbers_in(read_file(dir.path() / "t.tsv"));
+        ASSERT_GE(numbers.size(), pairs) << "after kill " << kill;
+        ASSERT_LE(numbers.size(), pairs + 1) << "after kill " << kill;
+        if (numbers.size() == pairs + 1) ++orphans;
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            ASSERT_EQ(numbers[i], std::to_string(i + 1)) << "after kill " << kill;
+    }
+    ::close(null);
+    ASSERT_EQ(run_child(seeded(dir, first_seed, 1, "t.tsv")).exit_code(), 0);
+    const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
+    EXPECT_EQ(read_file(dir.path() / "GARESULT.DAT").size() % kPair, 0u);
+    const std::string text = read_file(dir.path() / "t.tsv");
+    EXPECT_EQ(numbers_in(text).size(), pairs);
+    EXPECT_EQ(text.back(), '\n');
+    std::printf("200 kills left %d orphan lines, each written over by the next run; %zu pairs\n", orphans, pairs);
+}
+
+// The trajectories file replaced (a rewrite and a rename over it) while the program
+// waits for the old one's lock: the line goes to the file the name leads to.
+TEST(TrajectoriesLockHeldElsewhere, AFileReplacedMeanwhileGetsTheLine) {
+    scratch_directory dir;
+    ASSERT_EQ(run_child(seeded(dir, 1, 1, "t.tsv")).exit_code(), 0);
+    const std::string kept = read_file(dir.path() / "t.tsv");
+    auto holder = std::make_unique<locked_results_file>(dir.file("t.tsv"));
+    child_process child(seeded(dir, 2, 1, "t.tsv"));
+    ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
+    write_file(dir.path() / "t.new", kept);
+    ASSERT_EQ(::rename(dir.file("t.new").c_str(), dir.file("t.tsv").c_str()), 0);
+    holder.reset();
+    EXPECT_EQ(child.wait().exit_code(), 0);
+    EXPECT_EQ(numbers_in(read_file(dir.path() / "t.tsv")), (std::vector<std::string>{"1", "2"}));
 }
 
 // The folder of the trajectories file goes away while the run waits for the results
