@@ -60,7 +60,7 @@ foreach(variant IN ITEMS "" "_traced")
   gademo_room(TARGET gademo_engine${variant} ROOM engine
     SOURCES chromosome.cpp selection.cpp breeding.cpp LINKS gademo_diagnostics${variant})
   gademo_room(TARGET gademo_driver${variant} ROOM driver
-    SOURCES params.cpp experiment.cpp results_file.cpp seeds.cpp clock_record.cpp trajectory.cpp LINKS gademo_engine${variant} gademo_records)
+    SOURCES params.cpp experiment.cpp results_file.cpp seeds.cpp clock_record.cpp trajectory.cpp notice.cpp LINKS gademo_engine${variant} gademo_records)
   target_compile_definitions(gademo_driver${variant} PRIVATE GADEMO_VERSION="${PROJECT_VERSION}")
 endforeach()
 target_compile_definitions(gademo_diagnostics PUBLIC GADEMO_DEBUG=0)

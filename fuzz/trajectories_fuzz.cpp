@@ -99,12 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lines whole = read<reading::trajectory_scanner>(bytes, bytes.size() + 1);
     FUZZ_CHECK(read<reading::trajectory_scanner>(bytes, piece).text == whole.text);
     check_views(whole.runs, data[0]);
-
     const lines log = read<reading::log_trajectories>(bytes, bytes.size() + 1);
     FUZZ_CHECK(read<reading::log_trajectories>(bytes, piece).text == log.text);
     std::string file = reading::trajectory_header();
     for (const reading::trajectory& t : log.runs) file += reading::trajectory_line(t);
     const lines again = read<reading::trajectory_scanner>(file, file.size());
     FUZZ_CHECK(again.runs.size() == log.runs.size());
+    // The same with where each came from, as version 2: the seeds and programs read back.
+    std::string with_origin = reading::trajectory_header(2);
+    for (reading::trajectory t : log.runs) {
+        t.seed = static_cast<std::uint32_t>(t.experiment * 2654435761u);
+        t.program = "gademo " + std::to_string(t.experiment);
+        with_origin += reading::trajectory_line(t);
+    }
+    const lines origin = read<reading::trajectory_scanner>(with_origin, piece);
+    FUZZ_CHECK(origin.runs.size() == log.runs.size());
+    for (const reading::trajectory& t : origin.runs)
+        FUZZ_CHECK(t.seed == static_cast<std::uint32_t>(t.experiment * 2654435761u) &&
+                   t.program == "gademo " + std::to_string(t.experiment));
     return 0;
 }

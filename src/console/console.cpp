@@ -52,21 +52,31 @@ bool takes_output(int fd, int patience_ms) {
     return ::poll(&p, 1, patience_ms) > 0;
 }
 
+// Writes the text to standard error unless it takes nothing in time; false if so.
+bool say_piece(const char* p, std::size_t left) {
+    while (left > 0 && takes_output(2, kEndingPatienceMs)) {
+        const ssize_t w = ::write(2, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    return left == 0;
+}
+
 // One line on standard error, given up when standard error takes nothing in time.
-// Builds the line without allocating: it also reports running out of memory.
+// Builds the line without allocating: it also reports running out of memory. A line too
+// long for one write (a long file name in it) goes out in its pieces.
 void say(const char* first, const char* second = "") {
     char line[512];
     const int n = std::snprintf(line, sizeof line, "gademo: %s%s\n", first, second);
     if (n <= 0) return;
-    const char* p = line;
-    std::size_t left = std::min(static_cast<std::size_t>(n), sizeof line - 1);
-    while (left > 0 && takes_output(2, kEndingPatienceMs)) {
-        const ssize_t w = ::write(2, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        left -= static_cast<std::size_t>(w);
+    if (static_cast<std::size_t>(n) < sizeof line) {
+        say_piece(line, static_cast<std::size_t>(n));
+        return;
     }
+    if (say_piece("gademo: ", 8) && say_piece(first, std::strlen(first)) && say_piece(second, std::strlen(second)))
+        say_piece("\n", 1);
 }
 
 const char* describe(int error) { return error == kStalled ? "output stalled" : std::strerror(error); }

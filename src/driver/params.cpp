@@ -269,7 +269,7 @@ constexpr char kHelpText[] =
     "environment variable GADEMO_SEEDS holds a list of seeds (whole numbers\n"
     "0..4294967295, one per experiment), from its seed in the list. When\n"
     "GADEMO_TRAJECTORIES names a file, each experiment's trajectory (the generations\n"
-    "where its best distance improved) is appended to it.\n"
+    "where its best distance improved, and its seed) is appended to it.\n"
     "\n"
     "Example (three experiments toward 3.14159):\n"
     "  gademo 100 3.14159 100 0.9 0.5 0.95 3\n";
@@ -299,6 +299,14 @@ int usage_error(const std::string& problem) {
     return kUsageStatus;
 }
 
+// A trajectories file that cannot be used stops the program before anything runs, with
+// a status of its own: the run would otherwise lose or mix up its trajectories.
+int trajectories_refused(const std::string& problem) {
+    console::flush();
+    std::fprintf(stderr, "gademo: %s\n", problem.c_str());
+    return TRAJECTORIES_REFUSED_STATUS;
+}
+
 // GADEMO_SEEDS, when set, gives the experiments their seeds; a list that cannot be used
 // stops the program before anything runs. Returns the message if it does.
 std::optional<std::string> seeds_from_environment() {
@@ -317,7 +325,7 @@ int run_program(int argc, const char* const* argv) {
     if (const std::optional<int> status = answered_help_or_version(argc, argv)) return *status;
     console::start();
     if (const std::optional<std::string> problem = seeds_from_environment()) return usage_error(*problem);
-    if (const std::optional<std::string> problem = start_trajectories()) return usage_error(*problem);
+    if (const std::optional<std::string> problem = start_trajectories()) return trajectories_refused(*problem);
     const std::vector<std::string> arguments = split_command_line(argc, argv);
     if (!arguments.empty()) {
         if (const std::optional<std::string> problem = PARAMS_FROM_ARGUMENTS(arguments)) return usage_error(*problem);

@@ -133,10 +133,7 @@ int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_
         return code;
     }
     s.FOM = static_cast<WORKING>(s.MAX_GENERATIONS) / static_cast<WORKING>(s.GENERATION_NUMBER);
-    if (const int code = append_trajectory(s, start / static_cast<long long>(2 * RECORD_SIZE) + 1); code != 0) {
-        layer.close(fd);
-        return code;
-    }
+    write_trajectory(s, start / static_cast<long long>(2 * RECORD_SIZE) + 1);
     parameters = make_record(parameter_text(s));
     outcome = make_record(outcome_text(s));
     RECORD_PAIR_ pair;
@@ -157,6 +154,7 @@ int write_pair_and_close(int fd, EXPERIMENT_STATE& s, OUT_REC_& parameters, OUT_
     }
     errno = 0;
     if (layer.close(fd) != 0) return fail_code(101);
+    release_trajectories();
     return 0;
 }
 
@@ -228,6 +226,7 @@ int open_and_lock_results_file() {
 
 void append_result_records(EXPERIMENT_STATE& s) {
     const int fd = open_and_lock_results_file();
+    lock_trajectories(fd);
     OUT_REC_ parameters, outcome;
     if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0) RUNTIME_ERROR(code);
     console::write_line(record_text(parameters));

@@ -12,9 +12,12 @@
 // and so is a torn pair, an odd number of whole records the last of which is a parameter
 // record (a pair cut short in its outcome record by a kill during the write; the lock
 // makes it the last thing in the file). Both records go to the file in one write; a
-// write that fails or falls short cuts the file back to where the pair began. From positioning to the close the
-// signals that would end the program wait. The console echoes the pair only once it
-// is in the file and the file is closed, so a stalled console never holds the lock.
+// write that fails or falls short cuts the file back to where the pair began. When
+// trajectories are kept, their file's lock is taken next, waited for in the same way,
+// and its line written just before the pair (driver/trajectory.hpp). From positioning
+// to the close the signals that would end the program wait; no lock is waited for
+// then. The console echoes the pair only once it is in the file and the file is
+// closed, so a stalled console never holds the lock.
 #include <signal.h>
 
 #include <string>

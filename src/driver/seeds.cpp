@@ -9,6 +9,7 @@ namespace {
 std::vector<std::uint32_t> given;
 bool from_list = false;
 std::size_t next_seed = 0;
+std::uint32_t started_from = 0;
 
 constexpr std::string_view kBlanks = " \t\n";
 
@@ -83,9 +84,11 @@ bool seeds_given() { return from_list; }
 std::size_t seeds_in_hand() { return given.size(); }
 
 void SEED_NEXT_EXPERIMENT() {
-    if (from_list && next_seed < given.size()) {
+    if (from_list && next_seed < given.size())
         RANDSEED = given[next_seed++];
-        return;
-    }
-    RESEED_FROM_CLOCK(console::poll_break);
+    else
+        RESEED_FROM_CLOCK(console::poll_break);
+    started_from = RANDSEED;
 }
+
+std::uint32_t experiment_seed() { return started_from; }

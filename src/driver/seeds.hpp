@@ -30,3 +30,7 @@ std::size_t seeds_in_hand();
 // Seeds the random source for the next experiment: its given seed, at once, or a clock
 // reading (RESEED_FROM_CLOCK, acting on a break during its wait).
 void SEED_NEXT_EXPERIMENT();
+
+// The seed the running experiment started from, as SEED_NEXT_EXPERIMENT set it: with
+// GADEMO_SEEDS=seed the same experiment runs again.
+std::uint32_t experiment_seed();

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr std::chrono::seconds kSilentWait{1};
+// A bounded wait looks at its patience this often.
+constexpr std::chrono::milliseconds kPatienceStep{5};
 
 volatile sig_atomic_t foreign_alarm = 0;
 
@@ -19,11 +22,11 @@ void on_alarm(int, siginfo_t* info, void*) {
     if (info->si_code != SI_TIMER) foreign_alarm = 1;
 }
 
-// A timer that interrupts a blocking call once a second while it exists. On its end a
+// A timer that interrupts a blocking call once a period while it exists. On its end a
 // SIGALRM that did not come from it is raised again under the old disposition.
 class interrupting_timer {
 public:
-    interrupting_timer() {
+    explicit interrupting_timer(std::chrono::nanoseconds period) {
         foreign_alarm = 0;
         struct sigaction action {};
         action.sa_sigaction = on_alarm;
@@ -39,8 +42,10 @@ public:
         event.sigev_signo = SIGALRM;
         armed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
         if (armed_) {
-            const struct itimerspec every_second {{1, 0}, {1, 0}};
-            ::timer_settime(timer_, 0, &every_second, nullptr);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(period);
+            const timespec each{static_cast<time_t>(seconds.count()), static_cast<long>((period - seconds).count())};
+            const struct itimerspec every_period {each, each};
+            ::timer_settime(timer_, 0, &every_period, nullptr);
         }
     }
     ~interrupting_timer() {
@@ -95,7 +100,7 @@ int wait_for_lock(int fd, lock_kind kind, const char* program, const char* file,
     for (;;) {
         bool handed_on = false;
         {
-            const interrupting_timer timer;
+            const interrupting_timer timer(kSilentWait);
             while (!handed_on) {
                 if (::flock(fd, operation) == 0) return 0;
                 if (errno != EINTR) return -1;
@@ -105,6 +110,32 @@ int wait_for_lock(int fd, lock_kind kind, const char* program, const char* file,
                 }
                 handed_on = foreign_alarm != 0;
                 on_wait();
+            }
+        }
+    }
+}
+
+int lock_within(int fd, lock_kind kind, std::chrono::nanoseconds patience, const std::function<void()>& on_interrupt) {
+    const int operation = kind == lock_kind::exclusive ? LOCK_EX : LOCK_SH;
+    int r;
+    do r = ::flock(fd, operation | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r == 0 || errno != EWOULDBLOCK || patience <= std::chrono::nanoseconds::zero()) return r;
+
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        bool handed_on = false;
+        {
+            const interrupting_timer timer(std::min<std::chrono::nanoseconds>(patience, kPatienceStep));
+            while (!handed_on) {
+                if (::flock(fd, operation) == 0) return 0;
+                if (errno != EINTR) return -1;
+                on_interrupt();
+                if (std::chrono::steady_clock::now() >= until) {
+                    errno = EWOULDBLOCK;
+                    return -1;
+                }
+                handed_on = foreign_alarm != 0;
             }
         }
     }

@@ -2,9 +2,9 @@
 // The trajectories file: one line per experiment with the generations at which its best
 // distance so far improved, written by gademo (GADEMO_TRAJECTORIES) and read by garesult.
 //
-//   # gademo trajectories 1
-//   experiment<TAB>settings<TAB>outcome<TAB>generation<TAB>improvements
-//   3<TAB>K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950<TAB>achieved<TAB>35<TAB>1:29.91501 20:2.29194
+//   # gademo trajectories 2
+//   experiment<TAB>settings<TAB>outcome<TAB>generation<TAB>improvements<TAB>seed<TAB>program
+//   3<TAB>K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950<TAB>achieved<TAB>35<TAB>1:29.91501 20:2.29194<TAB>203557387<TAB>gademo 1.0.0
 //
 // experiment: the number of its pair in the results file, from 1. settings: the parameter
 // text without its FOM. outcome: "achieved" or "missed". generation: the last generation
@@ -12,15 +12,27 @@
 // improvements: space-separated GENERATION:PERCENT, one for every progress line whose
 // distance is smaller in size than every earlier one of the experiment; PERCENT is the
 // progress line's number as printed (per cent of the goal, 5 decimals), so that a console
-// log gives the same file. The last generation has no progress line: an achieved
-// experiment is within the tolerance there. Every line ends in LF.
+// log gives the same first five columns. The last generation has no progress line: an
+// achieved experiment is within the tolerance there. seed: the seed the experiment
+// started from (its GADEMO_SEEDS item, or the seed of its clock reading), decimal
+// 0..4294967295, so that GADEMO_SEEDS=seed runs it again. program: what "gademo --version"
+// prints, of the program that ran it. Every line ends in LF.
+//
+// Version 1 has the first five columns only: it is still read, and a file of version 1
+// is appended to in its own version, so that a file never mixes the two. The experiment
+// numbers of one file are those of one results file; a line whose number has no pair
+// there (its pair never written: a kill between the two writes) is the file's last line,
+// and the next experiment's line is written over it.
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
 
-inline constexpr std::string_view TRAJECTORY_FIRST_LINE = "# gademo trajectories 1";
-inline constexpr std::string_view TRAJECTORY_COLUMNS = "experiment\tsettings\toutcome\tgeneration\timprovements";
+inline constexpr std::string_view TRAJECTORY_FIRST_LINE = "# gademo trajectories 2";
+inline constexpr std::string_view TRAJECTORY_COLUMNS =
+    "experiment\tsettings\toutcome\tgeneration\timprovements\tseed\tprogram";
+inline constexpr std::string_view TRAJECTORY_FIRST_LINE_1 = "# gademo trajectories 1";
+inline constexpr std::string_view TRAJECTORY_COLUMNS_1 = "experiment\tsettings\toutcome\tgeneration\timprovements";
 inline constexpr std::string_view TRAJECTORY_ACHIEVED = "achieved";
 inline constexpr std::string_view TRAJECTORY_MISSED = "missed";
 

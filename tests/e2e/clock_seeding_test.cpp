@@ -71,7 +71,9 @@ TEST(ClockSeeding, RunsAtOneFrozenTimeStillGiveTheReferenceRun) {
 
 TEST(ClockSeeding, ARecordThatCannotBeUsedLeavesTheRunAsItWas) {
     SKIP_IF_BINARY_TRACES();
-    for (const char* planted : {"fifo", "link", "folder"}) {
+    const std::pair<const char*, const char*> kPlanted[] = {
+        {"fifo", "it is not a regular file"}, {"link", "it is a symbolic link"}, {"folder", "it is a folder"}};
+    for (const auto& [planted, says] : kPlanted) {
         SCOPED_TRACE(planted);
         scratch_directory runtime, folder;
         const std::string record = runtime.file("gademo-clock-readings");
@@ -86,6 +88,9 @@ TEST(ClockSeeding, ARecordThatCannotBeUsedLeavesTheRunAsItWas) {
         EXPECT_EQ(r.exit_code(), 0);
         EXPECT_EQ(experiment_slices(r.out).size(), 3u);
         EXPECT_EQ(runtime.entries(), std::vector<std::string>{"gademo-clock-readings"});
+        EXPECT_EQ(r.err, "gademo: clock record \"" + record + "\" not used: " + says +
+                             "; runs started in the same hundredth of a second may seed alike\n")
+            << "said once, for the run";
     }
 }
 

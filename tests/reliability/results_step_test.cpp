@@ -82,17 +82,18 @@ TEST_P(SignalDuringAStalledEcho, NeitherHoldsTheLockNorResistsTheSignal) {
     lock.release();
     ASSERT_TRUE(eventually([&] { return file_size(results) == 2 * RECORD_SIZE; })) << "the pair never came";
 
-    const child_result other = child_process(program_in(dir.path(), quick_run(3))).wait(10s);
+    const child_result other = child_process(program_in(dir.path(), quick_run(3))).wait();
     EXPECT_FALSE(other.timed_out);
     EXPECT_EQ(other.exit_code(), 0) << "another process could not append";
     ASSERT_TRUE(held.running());
 
     held.send(c.signal);
     if (c.signal == SIGXFSZ) {  // ignored by the program: it goes on once the terminal does
-        EXPECT_FALSE(eventually([&] { return !held.running(); }, 300ms));
+        ASSERT_TRUE(eventually([&] { return signal_settled(held.pid(), SIGXFSZ); }));
+        EXPECT_TRUE(held.running()) << "the signal ended the program";
         tty.type(kXon);
     }
-    const child_result r = held.wait(10s);
+    const child_result r = held.wait();
     EXPECT_FALSE(r.timed_out);
     if (c.exit_code < 0) {
         EXPECT_EQ(r.signal(), c.signal);
@@ -201,9 +202,29 @@ TEST_P(SignalDuringTheWrite, WaitsUntilThePairIsInTheFileOrCutBack) {
 INSTANTIATE_TEST_SUITE_P(HeldSignals, SignalDuringTheWrite, testing::ValuesIn(HELD_SIGNALS),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// What a run killed at any moment may leave after the whole pairs: nothing, or the start
+// of the next pair that a SIGKILL cut short inside its single write (the system may end
+// it at a page boundary), which the next run writes over. A signal the program holds
+// never leaves one. Returns the bytes of that start.
+std::size_t torn_start(const std::string& bytes) {
+    const std::size_t pair = 2 * RECORD_SIZE;
+    const std::size_t whole = bytes.size() / pair * pair;
+    expect_whole_pairs(bytes.substr(0, whole), whole / pair);
+    const std::size_t rest = bytes.size() - whole;
+    if (rest >= RECORD_SIZE) {
+        const results_content parameter = read_results(bytes.substr(whole, RECORD_SIZE));
+        EXPECT_TRUE(parameter.texts.size() == 1 && parameter.texts[0].rfind("K:", 0) == 0)
+            << "an outcome record without its parameter record";
+    }
+    return rest;
+}
+
 // Kills at random moments of the results step: each run waits for the test's lock, the
 // lock is released, and the kill follows after a random delay of up to a millisecond,
-// while the run writes, closes and echoes on a terminal. No kill leaves an orphan record.
+// while the run writes, closes and echoes on a terminal. No kill leaves an orphan record:
+// what a kill leaves is whole pairs, then at most a pair cut short by a SIGKILL, which the
+// next run writes over. The verdict comes from the file after each run, never from how
+// long anything took: on a busy machine the kills only land at other moments.
 TEST(RandomKills, NeverLeaveAnOrphanRecord) {
     scratch_directory dir;
     const std::string results = dir.file("garesult.dat");
@@ -214,10 +235,11 @@ TEST(RandomKills, NeverLeaveAnOrphanRecord) {
         int signal;
         int runs;
     };
-    std::size_t pairs = 0;
-    int died_by_it = 0;
+    int died_by_it = 0, torn = 0;
     for (const round& r : {round{SIGKILL, 300}, round{SIGQUIT, 50}, round{SIGUSR1, 50}}) {
         for (int run = 0; run < r.runs; ++run) {
+            SCOPED_TRACE(std::string(sigabbrev_np(r.signal)) + " run " + std::to_string(run));
+            const std::size_t torn_before = torn_start(read_file(results));
             locked_results_file lock(results);
             child_options o = program_in(dir.path(), quick_run(1));
             o.stdout_fd = tty.slave();
@@ -229,17 +251,25 @@ TEST(RandomKills, NeverLeaveAnOrphanRecord) {
             while (std::chrono::steady_clock::now() < until) {
             }
             child.send(r.signal);
-            const child_result ended = child.wait(10s);
+            const child_result ended = child.wait();
             ASSERT_FALSE(ended.timed_out);
             if (ended.signal() == r.signal) ++died_by_it;
             tty.shown();  // keeps the terminal from filling up
-            const std::size_t now = file_size(results);
-            ASSERT_EQ(now % (2 * RECORD_SIZE), 0u) << "a part of a pair after run " << run;
-            pairs = now / (2 * RECORD_SIZE);
+            const std::size_t left = torn_start(read_file(results));
+            if (r.signal != SIGKILL) {
+                EXPECT_LE(left, torn_before) << "a held signal cut a pair short";
+            }
+            if (left != 0 && left != torn_before) ++torn;
+            if (testing::Test::HasFailure()) return;
         }
     }
-    expect_whole_pairs(read_file(results), pairs);
-    std::printf("400 kills: %d ended the run, %zu pairs written whole\n", died_by_it, pairs);
+    // One more run writes over what the last kill left.
+    const child_result last = run_child(program_in(dir.path(), quick_run(1)));
+    EXPECT_EQ(last.exit_code(), 0);
+    const std::string bytes = read_file(results);
+    EXPECT_EQ(torn_start(bytes), 0u);
+    std::printf("400 kills: %d ended the run, %d cut a pair short, %zu pairs written whole\n", died_by_it, torn,
+                bytes.size() / (2 * RECORD_SIZE));
 }
 
 // A process holding the lock makes the program wait: what it has shown so far is on
@@ -258,9 +288,9 @@ TEST(WaitForTheLock, FlushesTheConsoleAndSaysWhatItWaitsFor) {
         ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
         EXPECT_EQ(child.out_so_far(), kLimitLine) << "the console was not flushed before the wait";
         const std::string message = "gademo: garesult.dat is locked by another process; waiting\n";
-        ASSERT_TRUE(eventually([&] { return read_file(capture.file("err")) == message; }, 10s));
+        ASSERT_TRUE(eventually([&] { return read_file(capture.file("err")) == message; }));
         lock.release();
-        const child_result r = child.wait(10s);
+        const child_result r = child.wait();
         EXPECT_EQ(r.exit_code(), 0);
         EXPECT_EQ(read_file(capture.file("err")), message) << "said once";
         expect_whole_pairs(read_file(results), 1);
@@ -276,9 +306,9 @@ TEST(WaitForTheLock, EndsOnABreakAfterTheMessage) {
     o.stderr_fd = ::open(capture.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     child_process child(o);
     ::close(o.stderr_fd);
-    ASSERT_TRUE(eventually([&] { return !read_file(capture.file("err")).empty(); }, 10s));
+    ASSERT_TRUE(eventually([&] { return !read_file(capture.file("err")).empty(); }));
     child.send(SIGINT);
-    const child_result r = child.wait(10s);
+    const child_result r = child.wait();
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code(), 255);
     EXPECT_EQ(r.out, std::string(kLimitLine) + "^C\r\n");
@@ -294,7 +324,7 @@ TEST(WaitForTheLock, AnAlarmFromOutsideStillEndsTheProgram) {
     child_process child(program_in(dir.path(), quick_run(1)));
     ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
     child.send(SIGALRM);
-    const child_result r = child.wait(10s);
+    const child_result r = child.wait();
     EXPECT_EQ(r.signal(), SIGALRM);
     EXPECT_EQ(file_size(results), 0u);
 }
@@ -384,7 +414,7 @@ TEST(IgnoredInterrupt, StaysIgnored) {
     const std::string typed = "1000\n3.14\n1\n0.9\n0.5\n0.95\n1\n";
     ASSERT_EQ(::write(answers[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     ::close(answers[1]);
-    const child_result r = child.wait(10s);
+    const child_result r = child.wait();
     EXPECT_EQ(r.exit_code(), 0);
     EXPECT_EQ(echoed_records(r.out).size(), 2u);
 }

@@ -64,7 +64,7 @@ TEST(BreakWhileWaitingForTheLock, EndsTheProgramBeforeAnyRecord) {
     child_process child(program_in(dir.path(), quick_run(1)));
     ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
     child.send(SIGINT);
-    const child_result r = child.wait(10s);
+    const child_result r = child.wait();
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code(), 255);
     EXPECT_TRUE(r.out.ends_with("\r\n^C\r\n")) << r.out;
@@ -79,7 +79,7 @@ TEST(BreakDuringALongRun, FlushesPendingOutputThenEndsWith255) {
     ASSERT_TRUE(eventually([&] { return !child.out_so_far().empty(); }));
     ASSERT_TRUE(child.running());
     child.send(SIGINT);
-    const child_result r = child.wait(10s);
+    const child_result r = child.wait();
     EXPECT_EQ(r.exit_code(), 255);
     EXPECT_TRUE(r.out.rfind("Maximum # of generations = 8320256.000\r\nWithin ", 0) == 0) << r.out.substr(0, 200);
     EXPECT_TRUE(r.out.ends_with("^C\r\n"));
@@ -100,7 +100,7 @@ TEST(BreakAtAPrompt, EndsTheProgramAtOnce) {
     ASSERT_TRUE(eventually([&] { return child.out_so_far() == prompt && waits_in_system_call(child.pid(), SYS_read); }))
         << "the program did not wait for the answer";
     child.send(SIGINT);
-    const child_result r = child.wait(10s);
+    const child_result r = child.wait();
     ::close(answers[1]);
     EXPECT_EQ(r.exit_code(), 255);
     EXPECT_EQ(r.out, prompt + "^C\r\n");

@@ -87,7 +87,8 @@ std::size_t torn_bytes(const std::string& bytes) {
 }
 
 // Kills at random moments of runs of quick experiments (a fifth of whose time goes to
-// the results step), for about three seconds.
+// the results step): a fixed number of runs, so that a busy machine makes the test
+// slower, never weaker or decided by the clock.
 TEST(KillStorm, LeavesAFileTheReaderAcceptsAfterOneMoreExperiment) {
     scratch_directory dir;
     const std::string path = dir.file("GARESULT.DAT");
@@ -98,15 +99,14 @@ TEST(KillStorm, LeavesAFileTheReaderAcceptsAfterOneMoreExperiment) {
     seeds.pop_back();
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     int kills = 0, torn = 0;
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < end) {
+    for (int run = 0; run < 400; ++run) {
         child_options o = program_in(dir.path(), {"1000", "3.14", "1", "0.9", "0.5", "0.95", "100"});
         o.environment.push_back("GADEMO_SEEDS=" + seeds);
         o.stdout_fd = null;
         child_process child(o);
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         child.send(SIGKILL);
-        const child_result r = child.wait(10s);
+        const child_result r = child.wait();
         ASSERT_FALSE(r.timed_out);
         if (r.signal() == SIGKILL) ++kills;
         if (torn_bytes(read_file(path)) != 0) ++torn;
@@ -149,7 +149,7 @@ TEST(ReplacedWhileWaiting, ThePairGoesToTheFileTheNameLeadsTo) {
             ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
             new_holder.reset();
         }
-        const child_result r = child.wait(10s);
+        const child_result r = child.wait();
         EXPECT_EQ(r.exit_code(), 0);
         const std::string expected = (kind == "removed" ? std::string() : earlier) + pairs_of(1, 2);
         EXPECT_TRUE(read_file(path) == expected) << "the pair did not reach the file the name leads to";

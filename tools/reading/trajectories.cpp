@@ -81,7 +81,8 @@ bool settings_fields(std::string_view settings, parameter_fields& fields) {
     return parsed && !fields.capacity.empty() && !fields.error_level.empty();
 }
 
-std::string trajectory_header() {
+std::string trajectory_header(int version) {
+    if (version == 1) return std::string(TRAJECTORY_FIRST_LINE_1) + "\n" + std::string(TRAJECTORY_COLUMNS_1) + "\n";
     return std::string(TRAJECTORY_FIRST_LINE) + "\n" + std::string(TRAJECTORY_COLUMNS) + "\n";
 }
 
@@ -93,14 +94,46 @@ std::string trajectory_line(const trajectory& t) {
         if (i > 0) line += ' ';
         line += std::to_string(t.improvements[i].generation) + ":" + t.printed.at(i);
     }
+    if (t.seed) line += "\t" + std::to_string(*t.seed) + "\t" + t.program;
     return line + "\n";
 }
 
-std::string parse_trajectory_line(std::string_view line, trajectory& t) {
-    std::string_view rest = line, experiment, settings, outcome, generation;
-    if (!next_field(rest, experiment) || !next_field(rest, settings) || !next_field(rest, outcome) ||
-        !next_field(rest, generation) || rest.find('\t') != std::string_view::npos)
-        return "not five tab-separated fields";
+namespace {
+
+// A seed as gademo writes it: decimal digits only, 0..4294967295.
+bool seed_field(std::string_view text, std::uint32_t& seed) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    std::uint64_t value = 0;
+    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFFFFFFu) return false;
+    seed = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// The two columns of version 2 after the improvements: the seed, then the program.
+std::string parse_origin(std::string_view seed, std::string_view program, trajectory& t) {
+    std::uint32_t value = 0;
+    if (!seed_field(seed, value)) return "seed \"" + visible_text(seed) + "\" is not a whole number 0..4294967295";
+    if (program.empty()) return "program is empty";
+    t.seed = value;
+    t.program.assign(program);
+    return {};
+}
+
+}  // namespace
+
+std::string parse_trajectory_line(std::string_view line, trajectory& t, int version) {
+    std::string_view rest = line, experiment, settings, outcome, generation, improvements, seed;
+    const bool fields = next_field(rest, experiment) && next_field(rest, settings) && next_field(rest, outcome) &&
+                        next_field(rest, generation) &&
+                        (version == 1 ? rest.find('\t') == std::string_view::npos
+                                      : next_field(rest, improvements) && next_field(rest, seed) &&
+                                            rest.find('\t') == std::string_view::npos);
+    if (!fields) return version == 1 ? "not five tab-separated fields" : "not seven tab-separated fields";
+    const std::string_view program = version == 1 ? std::string_view() : rest;
+    if (version == 1) improvements = rest;
+    t.seed.reset();
+    t.program.clear();
     if (!whole(experiment, t.experiment) || t.experiment < 1)
         return "experiment \"" + visible_text(experiment) + "\" is not a number from 1";
     if (!usable_settings(settings)) return "settings \"" + visible_text(settings) + "\" do not parse";
@@ -110,7 +143,8 @@ std::string parse_trajectory_line(std::string_view line, trajectory& t) {
     t.achieved = outcome == TRAJECTORY_ACHIEVED;
     if (!whole(generation, t.generation) || t.generation < 1)
         return "generation \"" + visible_text(generation) + "\" is not a number from 1";
-    return parse_improvements(rest, t);
+    if (std::string why = parse_improvements(improvements, t); !why.empty()) return why;
+    return version == 1 ? std::string() : parse_origin(seed, program, t);
 }
 
 void trajectory_scanner::take_line(std::string_view line, bool overlong) {
@@ -121,16 +155,19 @@ void trajectory_scanner::take_line(std::string_view line, bool overlong) {
         return;
     }
     if (number_ == 1 || number_ == 2) {
-        const std::string_view expected = number_ == 1 ? TRAJECTORY_FIRST_LINE : TRAJECTORY_COLUMNS;
+        if (number_ == 1) version_ = line == TRAJECTORY_FIRST_LINE_1 ? 1 : 2;
+        const std::string_view expected = number_ == 1 ? (version_ == 1 ? TRAJECTORY_FIRST_LINE_1 : TRAJECTORY_FIRST_LINE)
+                                                       : (version_ == 1 ? TRAJECTORY_COLUMNS_1 : TRAJECTORY_COLUMNS);
         if (line != expected) {
-            handler_.on_problem(number_, "not a trajectories file of this version (expected \"" +
-                                             visible_text(expected) + "\", found \"" +
+            const std::string versions = number_ == 1 ? "\" or \"" + std::string(TRAJECTORY_FIRST_LINE_1) : "";
+            handler_.on_problem(number_, "not a trajectories file of a version this program reads (expected \"" +
+                                             visible_text(expected) + versions + "\", found \"" +
                                              visible_text(line.substr(0, 80)) + "\"); skipped");
             rejected_ = true;
         }
         return;
     }
-    if (const std::string why = parse_trajectory_line(line, current_); !why.empty())
+    if (const std::string why = parse_trajectory_line(line, current_, version_); !why.empty())
         handler_.on_problem(number_, why + "; line skipped");
     else
         handler_.on_trajectory(current_);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,18 +30,25 @@ struct trajectory {
     std::int64_t generation = 0;  // the last one evaluated
     std::vector<improvement> improvements;
     std::vector<std::string> printed;  // the percentages' texts, as written (parallel to improvements)
+    // Where it came from, in a file of version 2: the seed it started from, and the
+    // program that ran it ("gademo VERSION"). None and empty in version 1 and from a log.
+    std::optional<std::uint32_t> seed;
+    std::string program;
 };
 
 // The fields of a trajectory's settings (a parameter text without its FOM); false when
 // they do not parse or lack the capacity or the error level.
 bool settings_fields(std::string_view settings, parameter_fields& fields);
 
-// The two header lines, each ending in LF.
-std::string trajectory_header();
-// One line, ending in LF.
+// The two header lines of a version (1 or 2), each ending in LF. Version 1 holds no
+// seeds: the form of trajectories made from a console log.
+std::string trajectory_header(int version = 1);
+// One line, ending in LF: the five columns of version 1, and the seed and the program
+// after them when the trajectory has a seed.
 std::string trajectory_line(const trajectory& t);
-// Reads one line (without its LF); returns the reason when it is not one.
-std::string parse_trajectory_line(std::string_view line, trajectory& t);
+// Reads one line (without its LF) of a file of the version; returns the reason when it
+// is not one.
+std::string parse_trajectory_line(std::string_view line, trajectory& t, int version = 1);
 
 // Splits bytes fed in pieces of any size into lines ending in LF, keeping at most the
 // first `longest` bytes of a line (and saying whether it was longer).
@@ -88,9 +96,10 @@ public:
 };
 
 // Splits a file's bytes, fed in pieces of any size, into lines: the two header lines
-// first (a file of another format or version gives one problem and nothing else), then
-// one trajectory per line. A malformed line, one longer than kLongestLine, and a last
-// line without its LF (a write cut short) are reported and skipped.
+// first, of version 1 or 2 (a file of another format or version gives one problem and
+// nothing else), then one trajectory per line. A malformed line, one longer than
+// kLongestLine, and a last line without its LF (a write cut short) are reported and
+// skipped.
 class trajectory_scanner {
 public:
     static constexpr std::size_t kLongestLine = std::size_t{16} << 20;
@@ -103,6 +112,7 @@ private:
     trajectory_handler& handler_;
     line_splitter lines_{kLongestLine};
     bool rejected_ = false;
+    int version_ = 0;       // of the file, once its first line is read
     long long number_ = 0;  // of the line being read, from 1
     trajectory current_;
 };

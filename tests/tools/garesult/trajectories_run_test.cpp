@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,20 @@ std::size_t trajectories_in(const std::filesystem::path& file) {
     return n >= 2 ? n - 2 : 0;
 }
 
+// A trajectories file of version 2 as version 1 holds it: the first five columns.
+std::string first_five_columns(const std::string& text) {
+    std::string out, line;
+    std::istringstream lines(text);
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n == 0) line = "# gademo trajectories 1";
+        std::size_t at = 0;
+        for (int tab = 0; tab < 5 && at != std::string::npos; ++tab) at = line.find('\t', at + (tab > 0));
+        if (at != std::string::npos) line.resize(at);
+        out += line + "\n";
+    }
+    return out;
+}
+
 child_options gademo_in(const scratch_directory& dir, std::vector<std::string> arguments, std::string trajectories) {
     child_options o = program_in(dir.path(), std::move(arguments));
     o.environment.push_back("GADEMO_TRAJECTORIES=" + trajectories);
@@ -45,12 +60,12 @@ TEST(GademoTrajectories, RefusesUnusableFilesAtStartUp) {
         {"", "GADEMO_TRAJECTORIES is empty"},
         {"Garesult.Dat", "is the name of a results file"},
         {"notes.txt", "holds something other than trajectories"},
-        {"folder", "cannot open"},
-        {"missing/t.tsv", "cannot open"},
+        {"folder", "\"folder\" cannot be opened: Is a directory"},
+        {"missing/t.tsv", "\"missing/t.tsv\" cannot be created: No such file or directory"},
     };
     for (const refusal& c : cases) {
         const child_result r = run_child(gademo_in(dir, {"10", "3.14159", "10", "0.9", "0.5", "0.95", "1"}, c.value));
-        EXPECT_EQ(r.exit_code(), 2) << c.value;
+        EXPECT_EQ(r.exit_code(), 240) << c.value;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.value;
     }
@@ -74,9 +89,14 @@ TEST(GademoTrajectories, FileMatchesWhatTheConsoleLogGives) {
         run_child(program_in(dir.path(), {"--trajectories-from", "run.log", "-o", "from-log.tsv"}, GARESULT_BINARY));
     ASSERT_EQ(made.exit_code(), 0) << made.err;
     const std::string written = read_file(dir.path() / "t.tsv");
-    EXPECT_EQ(read_file(dir.path() / "from-log.tsv"), written);
+    EXPECT_EQ(read_file(dir.path() / "from-log.tsv"), first_five_columns(written))
+        << "a console log holds no seed: the log gives the five columns of version 1";
     EXPECT_EQ(trajectories_in(dir.path() / "t.tsv"), 4u);
-    EXPECT_EQ(written.rfind("# gademo trajectories 1\n", 0), 0u);
+    EXPECT_EQ(written.rfind("# gademo trajectories 2\n", 0), 0u);
+    // The frozen clock reads 10:11:12.34 at every start: the seed (12*256+34)*65536 + 10*256+11.
+    EXPECT_EQ(lines_of(written), 2u + 4u);
+    for (std::size_t at = written.find("\t203557387\tgademo "), n = 0; n < 4; ++n, at = written.find("\t203557387\tgademo ", at + 1))
+        ASSERT_NE(at, std::string::npos) << "experiment " << n + 1 << " without its seed and program";
 
     // A second run appends below the first, numbered after the pairs already there.
     ASSERT_EQ(run_child(o).exit_code(), 0);
@@ -105,7 +125,12 @@ TEST(GademoTrajectories, FailedWriteLeavesTrajectoriesAndPairsAlike) {
         };
         const child_result r = run_child(o);
         ::close(null);
-        EXPECT_TRUE(r.exit_code() == 27 || r.exit_code() == 101) << r.exit_code();  // EFBIG, or a short write
+        if (std::string(error_level) == "400") {  // the trajectories file meets the limit: its own status
+            EXPECT_EQ(r.exit_code(), 241) << r.err;
+            EXPECT_NE(r.err.find("trajectories file \"t.tsv\": cannot write it: File too large"), std::string::npos) << r.err;
+        } else {
+            EXPECT_TRUE(r.exit_code() == 27 || r.exit_code() == 101) << r.exit_code();  // EFBIG, or a short write
+        }
         const std::size_t pairs = read_file(dir.path() / "GARESULT.DAT").size() / kPair;
         EXPECT_GT(pairs, 0u);
         EXPECT_EQ(read_file(dir.path() / "GARESULT.DAT").size() % kPair, 0u);

@@ -3,6 +3,7 @@
 // the setting to jobs here, on other machines and on Slurm nodes.
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,15 @@ TEST(GasweepTrajectories, KeptLogsGiveTheSameFiles) {
         from_log.stdin_text = read_file(folder / "console.log");
         const child_result made = run_child(from_log);
         ASSERT_EQ(made.exit_code(), 0) << made.err;
-        EXPECT_EQ(made.out, read_file(folder / "trajectories.tsv")) << job;
+        // A log holds no seeds: it gives the first five columns, as version 1.
+        std::string kept = read_file(folder / "trajectories.tsv"), five;
+        std::istringstream lines(kept);
+        for (std::string line; std::getline(lines, line);) {
+            std::size_t at = line.find('\t');
+            for (int tab = 1; tab < 5 && at != std::string::npos; ++tab) at = line.find('\t', at + 1);
+            five += (five.empty() ? std::string("# gademo trajectories 1") : line.substr(0, at)) + "\n";
+        }
+        EXPECT_EQ(made.out, five) << job;
     }
 }
 
@@ -136,10 +145,11 @@ TEST(GasweepTrajectories, CommandsCarryTheSetting) {
 }
 
 TEST(GasweepTrajectories, CutToTheExperimentsKept) {
-    const std::string header = "# gademo trajectories 1\nexperiment\tsettings\toutcome\tgeneration\timprovements\n";
-    const std::string one = "1\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:9.00000\n";
-    const std::string two = "2\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t1:90.00000\n";
-    const std::string three = "3\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t\n";
+    const std::string header =
+        "# gademo trajectories 2\nexperiment\tsettings\toutcome\tgeneration\timprovements\tseed\tprogram\n";
+    const std::string one = "1\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:9.00000\t1\tgademo 1.0.0\n";
+    const std::string two = "2\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t1:90.00000\t2\tgademo 1.0.0\n";
+    const std::string three = "3\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t\t3\tgademo 1.0.0\n";
     struct cut_case {
         std::string text;
         int experiments;

@@ -46,9 +46,12 @@ TEST(TrajectoriesFile, MalformedLinesAreReportedAndSkipped) {
 }
 
 TEST(TrajectoriesFile, OtherFilesAndCutLines) {
-    // Another version, another file, nothing at all: one problem and no trajectory.
-    for (const std::string& bytes : {std::string("# gademo trajectories 2\n") + "x\n", std::string("K:100 ...\r\n"),
-                                    std::string()}) {
+    // Another version, another file, a header of one version over the columns of the
+    // other, nothing at all: one problem and no trajectory.
+    const std::string v1_columns = "experiment\tsettings\toutcome\tgeneration\timprovements\n";
+    for (const std::string& bytes :
+         {std::string("# gademo trajectories 3\n") + "x\n", std::string("K:100 ...\r\n"),
+          "# gademo trajectories 2\n" + v1_columns + "1\t" + kSettings + "\tachieved\t4\t\n", std::string()}) {
         const tools_test::scanned_trajectories got = tools_test::scan_trajectories(bytes);
         EXPECT_EQ(got.runs.size(), 0u);
         EXPECT_EQ(got.problems.size(), 1u) << bytes;
@@ -67,6 +70,58 @@ TEST(TrajectoriesFile, OtherFilesAndCutLines) {
     EXPECT_EQ(skipped.runs.size(), 1u);
     ASSERT_EQ(skipped.problems.size(), 1u);
     EXPECT_NE(skipped.problems[0].second.find("longer than"), std::string::npos);
+}
+
+// Version 2 adds where each experiment came from: its seed and the program that ran it.
+// Both versions read to the same trajectories otherwise.
+const std::string kHeader2 =
+    "# gademo trajectories 2\nexperiment\tsettings\toutcome\tgeneration\timprovements\tseed\tprogram\n";
+
+TEST(TrajectoriesFile, VersionTwoGivesEachSeedAndProgram) {
+    const std::string first = "1\t" + kSettings + "\tachieved\t5\t1:80.00000 3:30.00000\t203557387\tgademo 1.0.0\n";
+    const std::string second = "2\t" + kSettings + "\tmissed\t256\t\t4294967295\tgademo 0.9.0\n";
+    const tools_test::scanned_trajectories two = tools_test::scan_trajectories(kHeader2 + first + second);
+    EXPECT_TRUE(two.problems.empty());
+    ASSERT_EQ(two.runs.size(), 2u);
+    EXPECT_EQ(two.runs[0].seed, 203557387u);
+    EXPECT_EQ(two.runs[0].program, "gademo 1.0.0");
+    EXPECT_EQ(two.runs[1].seed, 4294967295u);
+    EXPECT_EQ(two.runs[1].program, "gademo 0.9.0");
+
+    const tools_test::scanned_trajectories one = tools_test::scan_trajectories(tools_test::kTrajectoriesHeader + "1\t" + kSettings + "\tachieved\t5\t1:80.00000 3:30.00000\n");
+    ASSERT_EQ(one.runs.size(), 1u);
+    EXPECT_FALSE(one.runs[0].seed.has_value());
+    EXPECT_EQ(one.runs[0].program, "");
+    EXPECT_EQ(one.runs[0].improvements.size(), two.runs[0].improvements.size());
+    // Written with a seed, a line takes the two columns of version 2.
+    trajectory t = one.runs[0];
+    t.printed = {"80.00000", "30.00000"};
+    EXPECT_EQ(reading::trajectory_line(t), "1\t" + kSettings + "\tachieved\t5\t1:80.00000 3:30.00000\n");
+    t.seed = 203557387;
+    t.program = "gademo 1.0.0";
+    EXPECT_EQ(reading::trajectory_line(t), first);
+
+    struct bad_case {
+        std::string line;
+        const char* says;
+    } cases[] = {
+        {"1\t" + kSettings + "\tachieved\t5\t\n", "seven"},  // a line of version 1
+        {"1\t" + kSettings + "\tachieved\t5\t\t1\tgademo 1.0.0\textra\n", "seven"},
+        {"1\t" + kSettings + "\tachieved\t5\t\t4294967296\tgademo 1.0.0\n", "seed"},
+        {"1\t" + kSettings + "\tachieved\t5\t\t-1\tgademo 1.0.0\n", "seed"},
+        {"1\t" + kSettings + "\tachieved\t5\t\t+7\tgademo 1.0.0\n", "seed"},
+        {"1\t" + kSettings + "\tachieved\t5\t\t\tgademo 1.0.0\n", "seed"},
+        {"1\t" + kSettings + "\tachieved\t5\t\t7\t\n", "program"},
+        {"1\t" + kSettings + "\tachieved\t5\t6:1.0\t7\tgademo 1.0.0\n", "out of order"},
+    };
+    for (const bad_case& c : cases) {
+        const tools_test::scanned_trajectories got = tools_test::scan_trajectories(kHeader2 + c.line + first);
+        ASSERT_EQ(got.problems.size(), 1u) << c.line;
+        EXPECT_EQ(got.problems[0].first, 3);
+        EXPECT_NE(got.problems[0].second.find(c.says), std::string::npos) << got.problems[0].second;
+        ASSERT_EQ(got.runs.size(), 1u);
+        EXPECT_EQ(got.runs[0].seed, 203557387u);
+    }
 }
 
 TEST(TrajectoriesFile, ConsoleLogGivesTheLinesGademoWrites) {
