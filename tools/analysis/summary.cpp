@@ -18,10 +18,9 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-std::optional<double> finite(long double v) {
-    const auto d = static_cast<double>(v);
-    if (!std::isfinite(d)) return std::nullopt;
-    return d;
+std::optional<double> finite(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 // K and the generation a miss stops at, from the setting's values.
@@ -74,16 +73,16 @@ void summary_builder::add(const reading::experiment& e, std::size_t source) {
     const double figure = !e.outcome.achieved && t.summary.generation_limit
                               ? static_cast<double>(*t.summary.generation_limit)
                               : recorded;
-    t.generation_sum += figure;
+    t.generation_sum.add(figure);
     if (e.outcome.achieved) {
         ++t.summary.successes;
-        t.success_generation_sum += figure;
+        t.success_generation_sum.add(figure);
         t.successes.add(figure);
     } else {
         t.misses.add(figure);
     }
     if (const std::optional<double> fom = reading::record_number(e.parameters.fom)) {
-        t.fom_sum += *fom;
+        t.fom_mean.add(*fom);
         ++t.foms;
     }
 }
@@ -139,10 +138,10 @@ void summary_builder::complete(tally& t, const std::vector<std::string>& sources
         s.success_rate = static_cast<double>(s.successes) / static_cast<double>(s.runs);
         s.success_interval = statistics::wilson_interval(s.successes, s.runs);
         if (s.successes > 0) {
-            s.ert = scale * static_cast<double>(t.generation_sum / static_cast<long double>(s.successes));
+            s.ert = scale * (t.generation_sum.value() / static_cast<double>(s.successes));
             const statistics::interval in_generations = statistics::ert_interval(s.counts, limit);
             s.ert_interval = {scale * in_generations.low, scale * in_generations.high};
-            s.mean_cost = finite(scale * t.success_generation_sum / static_cast<long double>(s.successes));
+            s.mean_cost = finite(scale * (t.success_generation_sum.value() / static_cast<double>(s.successes)));
             s.cost_q1 = scale * statistics::quantile(s.counts.successes, s.successes, 0.25);
             s.cost_median = scale * statistics::quantile(s.counts.successes, s.successes, 0.5);
             s.cost_q3 = scale * statistics::quantile(s.counts.successes, s.successes, 0.75);
@@ -151,7 +150,7 @@ void summary_builder::complete(tally& t, const std::vector<std::string>& sources
             const statistics::interval in_generations = statistics::ert_interval(s.counts, limit);
             s.ert_interval = {scale * in_generations.low, in_generations.high};
         }
-        if (t.foms > 0) s.mean_fom = finite(t.fom_sum / static_cast<long double>(t.foms));
+        if (t.foms > 0) s.mean_fom = finite(t.fom_mean.value());
     }
 }
 

@@ -23,6 +23,7 @@
 #include "reading/record_texts.hpp"
 #include "statistics/counts.hpp"
 #include "statistics/interval.hpp"
+#include "statistics/sum.hpp"
 
 namespace analysis {
 
@@ -78,7 +79,8 @@ private:
     struct tally {
         setting_summary summary;
         statistics::figure_counter successes, misses;
-        long double generation_sum = 0.0L, success_generation_sum = 0.0L, fom_sum = 0.0L;
+        statistics::compensated_sum generation_sum, success_generation_sum;
+        statistics::thousandths_mean fom_mean;
         std::uint64_t foms = 0;
         std::size_t first_source = 0, last_source = 0;
     };

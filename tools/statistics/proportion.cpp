@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "statistics/portable_math.hpp"
+
 namespace statistics {
 
 interval wilson_interval(std::uint64_t k, std::uint64_t n) {
@@ -15,6 +17,6 @@ interval wilson_interval(std::uint64_t k, std::uint64_t n) {
     return {k == 0 ? 0.0 : std::max(0.0, centre - half), k == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
-double unlike_share(std::uint64_t k) { return 1.0 - std::pow(0.025, 1.0 / static_cast<double>(k)); }
+double unlike_share(std::uint64_t k) { return 1.0 - portable::pow(0.025, 1.0 / static_cast<double>(k)); }
 
 }  // namespace statistics

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "statistics/portable_math.hpp"
 #include "statistics/proportion.hpp"
 
 namespace statistics {
@@ -15,8 +16,11 @@ constexpr double kPi = 3.14159265358979323846;
 // P(|T| <= t) for Student's t with a whole number nu of degrees of freedom, by the finite
 // series in the angle atan(t / sqrt(nu)) (one term per two degrees of freedom).
 double student_central(double t, std::uint64_t nu) {
-    const double theta = std::atan(t / std::sqrt(static_cast<double>(nu)));
-    const double c2 = std::cos(theta) * std::cos(theta), sine = std::sin(theta);
+    // With u = t / sqrt(nu) and theta = atan(u): cos^2 theta = 1 / (1 + u^2) and
+    // sin theta = u / sqrt(1 + u^2), with no sine or cosine to compute.
+    const double u = t / std::sqrt(static_cast<double>(nu));
+    const double theta = portable::atan(u);
+    const double c2 = 1.0 / (1.0 + u * u), sine = u * std::sqrt(c2), cosine = std::sqrt(c2);
     double term = 1.0, sum = 1.0;
     if (nu % 2 == 0) {
         for (std::uint64_t j = 2; j + 2 <= nu; j += 2) {
@@ -30,7 +34,7 @@ double student_central(double t, std::uint64_t nu) {
         term *= c2 * static_cast<double>(j - 1) / static_cast<double>(j);
         sum += term;
     }
-    return 2.0 / kPi * (theta + sine * std::cos(theta) * sum);
+    return 2.0 / kPi * (theta + sine * cosine * sum);
 }
 
 // Many degrees of freedom: the Cornish-Fisher expansion of t about the normal point z,

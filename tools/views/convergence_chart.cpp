@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "statistics/portable_math.hpp"
 #include "statistics/quantile.hpp"
 #include "views/files.hpp"
 #include "views/styles.hpp"
@@ -26,6 +27,9 @@ std::string format_g(double v, const char* format = "%.6g") {
 struct extent {
     std::int64_t first = 0, last = 0;
     double low = 0.0, high = 0.0;  // log10 of the smallest and largest values shown
+    // Those values themselves, which 10^low and 10^high give back only to within a few
+    // units in their last place.
+    double low_value = 0.0, high_value = 0.0;
     bool any = false;
     std::size_t beyond = 0;  // points outside low..high, drawn at the edge
 };
@@ -41,8 +45,8 @@ extent extent_of(const std::vector<convergence_curve>& curves) {
         for (const progress_point& p : c.points) {
             const std::optional<double> v = plotted_value(p);
             if (!v) continue;
-            levels.push_back(std::log10(*v));
-            if (!e.any) e = {p.generation, p.generation, 0.0, 0.0, true, 0};
+            levels.push_back(statistics::portable::log10(*v));
+            if (!e.any) e = {p.generation, p.generation, 0.0, 0.0, 0.0, 0.0, true, 0};
             e.first = std::min(e.first, p.generation);
             e.last = std::max(e.last, p.generation);
         }
@@ -59,14 +63,23 @@ extent extent_of(const std::vector<convergence_curve>& curves) {
         e.low -= 0.5;
         e.high += 0.5;
     }
+    auto value_at = [&](double level) {
+        for (const convergence_curve& c : curves)
+            for (const progress_point& p : c.points)
+                if (const std::optional<double> v = plotted_value(p); v && statistics::portable::log10(*v) == level)
+                    return *v;
+        return statistics::portable::exp10(level);
+    };
+    e.low_value = value_at(e.low);
+    e.high_value = value_at(e.high);
     return e;
 }
 
 // The cell 0..cells-1 of a fraction 0..1, never outside the chart.
-std::size_t cell_of(long double fraction, std::size_t cells) {
-    const long double scaled = std::nearbyint(fraction * static_cast<long double>(cells - 1));
+std::size_t cell_of(double fraction, std::size_t cells) {
+    const double scaled = std::nearbyint(fraction * static_cast<double>(cells - 1));
     if (!(scaled > 0)) return 0;
-    if (scaled >= static_cast<long double>(cells - 1)) return cells - 1;
+    if (scaled >= static_cast<double>(cells - 1)) return cells - 1;
     return static_cast<std::size_t>(scaled);
 }
 
@@ -74,7 +87,9 @@ std::size_t cell_of(long double fraction, std::size_t cells) {
 std::vector<std::string> axis_labels(const extent& e, int height) {
     std::vector<std::string> labels(static_cast<std::size_t>(height));
     const double span = e.high - e.low;
-    auto label = [&](std::size_t row, double level) { labels[row] = format_g(std::pow(10.0, level), "%.3g") + "%"; };
+    auto label = [&](std::size_t row, double level) {
+        labels[row] = format_g(statistics::portable::exp10(level), "%.3g") + "%";
+    };
     label(0, e.high);
     label(static_cast<std::size_t>(height - 1), e.low);
     for (double d = std::ceil(e.low); d <= e.high && height > 4; d += 1.0) {
@@ -90,16 +105,16 @@ std::vector<std::string> plotted_grid(const std::vector<convergence_curve>& curv
                                       std::size_t width, std::size_t height) {
     std::vector<std::string> grid(height, std::string(width, ' '));
     const double span = e.high - e.low;
-    const long double generations = static_cast<long double>(e.last) - static_cast<long double>(e.first);
+    const double generations = static_cast<double>(e.last) - static_cast<double>(e.first);
     for (std::size_t c = 0; c < curves.size(); ++c)
         for (const progress_point& p : curves[c].points) {
             const std::optional<double> v = plotted_value(p);
             if (!v) continue;
-            const long double x =
+            const double x =
                 generations == 0
-                    ? 0.0L
-                    : (static_cast<long double>(p.generation) - static_cast<long double>(e.first)) / generations;
-            const double y = (e.high - std::log10(*v)) / span;
+                    ? 0.0
+                    : (static_cast<double>(p.generation) - static_cast<double>(e.first)) / generations;
+            const double y = (e.high - statistics::portable::log10(*v)) / span;
             char& cell = grid[cell_of(y, height)][cell_of(x, width)];
             const char mark = curve_mark(c);
             cell = (cell == ' ' || cell == mark) ? mark : kOverlapMark;
@@ -191,7 +206,7 @@ std::string gnuplot_script(const std::vector<convergence_curve>& curves, image_k
     if (!e.any) throw std::runtime_error("no progress line with a distance above 0 to plot");
     // A log axis when the distances shown span a factor of 10 or more.
     const bool log = e.high - e.low >= 1.0 - 1e-9;
-    const double low = std::pow(10.0, e.low), high = std::pow(10.0, e.high);
+    const double low = e.low_value, high = e.high_value;
     std::string script = terminal_of(kind);
     script +=
         "set termoption noenhanced\n"
@@ -220,7 +235,7 @@ std::string gnuplot_script(const std::vector<convergence_curve>& curves, image_k
         for (const progress_point& p : curves[c].points)
             if (const std::optional<double> v = plotted_value(p)) {
                 // A point beyond the range shown sits on the frame, marked by a triangle.
-                const double l = std::log10(*v);
+                const double l = statistics::portable::log10(*v);
                 const double shown = l > e.high ? high : l < e.low ? low : *v;
                 data += std::to_string(p.generation) + " " + format_g(shown, "%.17g") + "\n";
                 if (shown != *v)

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "analysis/curves.hpp"
 #include "analysis/settings.hpp"
 #include "reading/visible.hpp"
+#include "statistics/portable_math.hpp"
 #include "views/figure.hpp"
 #include "views/styles.hpp"
 #include "views/text.hpp"
@@ -42,8 +44,16 @@ std::string short_number(double v) { return general_text(v, 3); }
 struct axis_scale {
     bool log = false;
     double low = 0.0, high = 1.0;  // in the axis' own terms (log10 on a log axis)
-    double to_axis(double v) const { return log ? std::log10(v) : v; }
-    double from_axis(double t) const { return log ? std::pow(10.0, t) : t; }
+    // The figures at the ends of a log axis, which 10^low and 10^high give back only to
+    // within a few units in their last place; NaN where an end is no figure of the data.
+    double low_value = std::numeric_limits<double>::quiet_NaN(), high_value = low_value;
+    double to_axis(double v) const { return log ? statistics::portable::log10(v) : v; }
+    double from_axis(double t) const {
+        if (!log) return t;
+        if (t == low && !std::isnan(low_value)) return low_value;
+        if (t == high && !std::isnan(high_value)) return high_value;
+        return statistics::portable::exp10(t);
+    }
     double fraction(double v) const { return high == low ? 0.0 : (to_axis(v) - low) / (high - low); }
 };
 
@@ -61,7 +71,7 @@ axis_scale ecdf_extent(const std::vector<ecdf_curve>& curves) {
     low = std::max(low, 1.0);
     high = std::max(high, low);
     if (high == low) high = low * 10;
-    return {true, std::log10(low), std::log10(high)};
+    return {true, statistics::portable::log10(low), statistics::portable::log10(high), low, high};
 }
 
 double largest_fraction(const std::vector<ecdf_curve>& curves) {
@@ -189,7 +199,7 @@ axis_scale ert_extent(const std::vector<response_curve>& curves) {
         }
     if (!std::isfinite(low)) low = 1.0, high = 10.0;
     if (high < low * 1.5) low /= 2, high *= 2;
-    return {true, std::log10(low), std::log10(high)};
+    return {true, statistics::portable::log10(low), statistics::portable::log10(high), low, high};
 }
 
 // The x axis of a response chart: log when the values span a factor of 10, a margin on both
