@@ -78,8 +78,12 @@ int main(int argc, char** argv) {
         std::vector<std::thread> workers;
         for (long k = 0; k < threads; ++k) {
             const long share = count / threads + (k < count % threads ? 1 : 0);
-            const std::uint64_t stream = static_cast<std::uint64_t>(seed) * 0x100000 + 0x1000 * static_cast<std::uint64_t>(f) + static_cast<std::uint64_t>(k);
-            workers.emplace_back([&parts, k, f, share, stream] { parts[static_cast<std::size_t>(k)] = checked(f, share, stream); });
+            const std::uint64_t stream = static_cast<std::uint64_t>(seed) * 0x100000 +
+                                         0x1000 * static_cast<std::uint64_t>(f) + static_cast<std::uint64_t>(k);
+            workers.emplace_back([&parts, k, f, share, stream] {
+                parts[static_cast<std::size_t>(k)] = checked(f, share, stream);
+                mpfr_free_cache();  // the library's constants are kept per thread
+            });
         }
         for (std::thread& w : workers) w.join();
         tally all;

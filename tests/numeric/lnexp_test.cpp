@@ -123,12 +123,12 @@ std::vector<WORKING> ln_corners() {
         xs.push_back(with_exponent(e, ~std::uint64_t{0}));
     }
     for (int k = 1; k <= 64; ++k) {
-        const WORKING step = std::ldexp(WORKING(1), -k);
+        const WORKING step = working_ldexp(1, -k);
         xs.push_back(1 + step);
         xs.push_back(1 - step / 2);
     }
     for (int k = -12; k <= 13; ++k) {
-        WORKING x = std::exp(std::ldexp(1.0L, k));  // near enough: ln x is next to 2^k
+        WORKING x = working_exp(working_ldexp(1, k));  // ln x is next to 2^k
         for (int step = 0; step < 3; ++step) {
             xs.push_back(x);
             xs.push_back(1 / x);
