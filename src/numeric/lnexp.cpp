@@ -86,8 +86,8 @@ WORKING working_of(mpfr_ptr v, bool inexact) {
 
 // ---- the second route ----
 //
-// What the first route (below) cannot decide comes here first: the same reductions
-// carried to about 2^-108, at twice the first route's cost.
+// What the first route (below) cannot decide comes here first: two reductions by tables and
+// longer series in 128-bit products, to about 2^-108, at about three times its cost.
 //
 // ln x = E ln 2 + ln(m) with m in [1, 2), reduced twice by table factors chosen so that
 // the rest is exact: m * k1 / 2^12 * (1 - j / 2^14) = 1 + r with |r| < 2^-14.4, found
@@ -454,13 +454,13 @@ first_tables::first_tables() {
     inverse_ln2 = static_cast<u64>(fixed_of(v, 63));
     mpfr_clear(v);
     for (int i = 0; i < kLnBins; ++i) {
-        // 2^18 / (1 + i / 256) = 2^27 / (512 + 2i), to nearest.
+        // 2^18 / (1 + i / 256) = 2^26 / (256 + i), to nearest: half of 2^27 / (256 + i) truncated, rounded up.
         reciprocal[i] = static_cast<std::uint32_t>(((1L << 27) / (256 + i) + 1) / 2);
         minus_ln_reciprocal[i] = table_value(true, reciprocal[i], 18, true, 112);
     }
 }
 
-const first_tables& first() {
+[[gnu::always_inline]] inline const first_tables& first() {
     static const first_tables t;
     return t;
 }
