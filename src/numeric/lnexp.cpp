@@ -335,7 +335,6 @@ WORKING lnexp_detail::power_of_ten_by_mpfr(int n) {
     return working_of(v.get(), inexact != 0);
 }
 
-
 // ---- the first route ----
 //
 // Nearly every argument is decided here, in 64-bit integer products: enough for a

@@ -1,5 +1,5 @@
 #pragma once
-// The two routes of working_ln and working_exp, for the tests that check them apart.
+// The routes of working_ln and working_exp, for the tests that check them apart.
 #include <optional>
 
 #include "numeric/working.hpp"
@@ -11,6 +11,8 @@ namespace lnexp_detail {
 // leaves the rounding undecided (or the argument lies outside the route's range).
 std::optional<WORKING> ln_first(WORKING x);    // any x
 std::optional<WORKING> exp_first(WORKING x);   // any x
+std::optional<WORKING> ln_second(WORKING x);   // x finite and above 0
+std::optional<WORKING> exp_second(WORKING x);  // x finite
 
 // The first route's result before its rounding: +-a * 2^-scale, within 2^bound_bits
 // units of a of the exact value. Nothing outside the route's range.
@@ -20,10 +22,8 @@ struct approximation {
     int scale;
     int bound_bits;
 };
-std::optional<approximation> ln_first_approximation(WORKING x);
-std::optional<approximation> exp_first_approximation(WORKING x);
-std::optional<WORKING> ln_second(WORKING x);   // x finite and above 0
-std::optional<WORKING> exp_second(WORKING x);  // x finite
+std::optional<approximation> ln_first_approximation(WORKING x);   // any x
+std::optional<approximation> exp_first_approximation(WORKING x);  // any x
 
 // Correctly rounded through the multiple-precision library: every argument, slowly.
 WORKING ln_by_mpfr(WORKING x);   // x finite and above 0
