@@ -29,17 +29,17 @@ bool fits_16_bits(std::int32_t v) {
 
 std::int32_t read_integer_answer() {
     const std::optional<std::string> answer = console::read_answer(kIntegerExamined);
-    if (!answer) RUNTIME_ERROR(106);
+    if (!answer) RUNTIME_ERROR(106, error_site::integer_answer_missing);
     const std::optional<std::int32_t> value = parse_integer(*answer);
-    if (!value) RUNTIME_ERROR(106);
+    if (!value) RUNTIME_ERROR(106, error_site::integer_answer_not_a_number);
     return *value;
 }
 
 REAL read_real_answer() {
     const std::optional<std::string> answer = console::read_answer(kRealExamined);
-    if (!answer) RUNTIME_ERROR(106);
+    if (!answer) RUNTIME_ERROR(106, error_site::real_answer_missing);
     const std::optional<WORKING> value = parse_real(*answer);
-    if (!value) RUNTIME_ERROR(106);
+    if (!value) RUNTIME_ERROR(106, error_site::real_answer_not_a_number);
     return REAL(*value);
 }
 
