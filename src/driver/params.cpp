@@ -57,7 +57,7 @@ REAL prompt_threshold(std::string_view prompt) {
     for (;;) {
         console::write(prompt);
         const REAL v = read_real_answer();
-        if (static_cast<WORKING>(v) > 0.0L && static_cast<WORKING>(v) <= 1.0L) return v;
+        if (static_cast<WORKING>(v) > 0.0_w && static_cast<WORKING>(v) <= 1.0_w) return v;
     }
 }
 
@@ -194,7 +194,7 @@ std::vector<std::string> split_command_line(int argc, const char* const* argv) {
 
 std::int32_t integer_argument(std::string_view text) { return parse_integer(skip_leading_spaces(text)).value_or(0); }
 
-WORKING real_argument(std::string_view text) { return parse_real(skip_leading_spaces(text)).value_or(0.0L); }
+WORKING real_argument(std::string_view text) { return parse_real(skip_leading_spaces(text)).value_or(0.0_w); }
 
 std::optional<std::string> PARAMS_FROM_ARGUMENTS(const std::vector<std::string>& arguments) {
     auto argument = [&](std::size_t n) -> std::string_view {
