@@ -156,7 +156,8 @@ std::vector<cross_run> error_runs() {
         const std::string digits = std::to_string(uniform(2, 11));
         const std::string goal = text(("%." + digits + "g").c_str(), uniform(0, 1) == 0 ? magnitude : -magnitude);
         const long experiments = uniform(1, 3);
-        const long error = std::clamp<long>(std::min<long>(2000, 60000 / k) * k / 256, 1, 32501);
+        // The tolerance G / E stays below the starting minimum 10^37, so no run meets it at once.
+        const long error = std::clamp<long>(std::min<long>(2000, 60000 / k) * k / 256, 20, 32501);
         runs.push_back({"distance beyond the range " + std::to_string(n + 1),
                         {std::to_string(k), goal, std::to_string(error), "0.9", "0.5", "0.95", std::to_string(experiments)},
                         seeds_for(experiments), "", false, 205});
