@@ -229,7 +229,8 @@ int open_and_lock_results_file() {
 void append_result_records(EXPERIMENT_STATE& s) {
     const int fd = open_and_lock_results_file();
     OUT_REC_ parameters, outcome;
-    if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0) RUNTIME_ERROR(code, error_site::results_pair_not_written);
+    if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0)
+        RUNTIME_ERROR(code, error_site::results_pair_not_written);
     console::write_line(record_text(parameters));
     console::write_line(record_text(outcome));
 }

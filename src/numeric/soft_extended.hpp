@@ -187,8 +187,8 @@ constexpr soft_extended soft_extended::of_double_outside_normal(double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
     const bool negative = (bits >> 63) != 0;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    if ((bits >> 52 & 0x7FFu) == 0x7FFu)  // the x87 loads a NaN quieted
-        return from_fields(negative, MAX_FIELD, fraction == 0 ? TOP : TOP | (std::uint64_t{1} << 62) | (fraction << 11));
+    if ((bits >> 52 & 0x7FFu) == 0x7FFu)  // an infinity, or a NaN, which the x87 loads quieted
+        return from_fields(negative, MAX_FIELD, fraction == 0 ? TOP : TOP | std::uint64_t{1} << 62 | fraction << 11);
     if (fraction == 0) return from_fields(negative, 0, 0);
     // A denormal double, fraction * 2^-1074.
     const int shift = std::countl_zero(fraction);
@@ -300,7 +300,8 @@ inline soft_extended operator/(soft_extended a, soft_extended b) {
             // The rest as a fraction of mb: half when twice it reaches mb, more when it passes.
             const bool half = q.remainder >= mb - q.remainder;
             const bool above_half = q.remainder > mb - q.remainder;
-            const std::uint64_t rest = half ? (above_half ? soft_extended::TOP | 1u : soft_extended::TOP) : (q.remainder != 0);
+            const std::uint64_t rest =
+                half ? (above_half ? soft_extended::TOP | 1u : soft_extended::TOP) : (q.remainder != 0 ? 1u : 0u);
             return soft_extended::finished(negative, field, q.quotient, rest, false);
         }
     }
@@ -347,7 +348,8 @@ inline soft_quotient soft_divide_by_reciprocal(std::uint64_t hi, std::uint64_t l
     const soft_uint128 n = (soft_uint128{hi} << 64) | lo;
     s128 r = static_cast<s128>(n - soft_uint128{q} * d);
     // Its own quotient, within one.
-    const auto delta = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(r >> 16)) * 0x1p16 * reciprocal);
+    const double r_top = static_cast<double>(static_cast<std::int64_t>(r >> 16)) * 0x1p16;
+    const auto delta = static_cast<std::int64_t>(r_top * reciprocal);
     q += static_cast<std::uint64_t>(delta);
     r -= static_cast<s128>(delta) * static_cast<s128>(d);
     while (r < 0) {

@@ -146,7 +146,8 @@ std::vector<cross_run> error_runs() {
     };
     const auto seeds_for = [&](long experiments) {
         std::string seeds;
-        for (long e = 0; e < experiments; ++e) seeds += (e ? "," : "") + std::to_string(static_cast<std::uint32_t>(draw()));
+        for (long e = 0; e < experiments; ++e)
+            seeds += (e ? "," : "") + std::to_string(static_cast<std::uint32_t>(draw()));
         return seeds;
     };
     std::vector<cross_run> runs;
@@ -158,9 +159,10 @@ std::vector<cross_run> error_runs() {
         const long experiments = uniform(1, 3);
         // The tolerance G / E stays below the starting minimum 10^37, so no run meets it at once.
         const long error = std::clamp<long>(std::min<long>(2000, 60000 / k) * k / 256, 20, 32501);
-        runs.push_back({"distance beyond the range " + std::to_string(n + 1),
-                        {std::to_string(k), goal, std::to_string(error), "0.9", "0.5", "0.95", std::to_string(experiments)},
-                        seeds_for(experiments), "", false, 205});
+        const std::vector<std::string> arguments{std::to_string(k), goal, std::to_string(error), "0.9", "0.5", "0.95",
+                                                 std::to_string(experiments)};
+        runs.push_back({"distance beyond the range " + std::to_string(n + 1), arguments, seeds_for(experiments), "",
+                        false, 205});
     }
     const char* const too_large[] = {"1.7014118347e38", "-1.8e38", "1e39", "1.701411834604e38", "-3.4e38", "2e38"};
     for (int n = 0; n < 6; ++n) {
