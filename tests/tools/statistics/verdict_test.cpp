@@ -142,8 +142,9 @@ TEST(JudgeTask, TakesTheCostOfAFigure) {
 // The verdict against a computation of the test's own: the percentile bootstrap of the
 // ert ratio (Efron and Tibshirani 1993, "An introduction to the bootstrap", ch. 13), 4000
 // resamples of both settings' runs. With thousands of runs the two intervals must agree
-// to a small share of their width, and so must the verdicts, also when the difference in
-// ert comes from rare misses that cost the whole budget.
+// to a tenth of their width on the log scale (they agree to about a twentieth), and so
+// must the verdicts, also when the difference in ert comes from rare misses that cost the
+// whole budget.
 TEST(JudgeTask, AgreesWithABootstrapOfTheErtRatio) {
     struct setting {
         double mu, sigma, stuck;  // lognormal run lengths; `stuck`: the share that never succeeds
