@@ -1,6 +1,8 @@
 #include "statistics/proportion.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +44,25 @@ double binomial_upper_tail(std::uint64_t k, std::uint64_t n, double p) {
     return incomplete_beta(static_cast<double>(k), static_cast<double>(n - k + 1), p);
 }
 
+// The rate p in [low, high] at which P(X >= k) = outside, X binomial (0 < k < n): Newton's
+// steps on the tail, whose slope is the Beta(k, n - k + 1) density, kept inside a bracket
+// that bisection narrows whenever a step would leave it; to a relative 1e-15.
+double tail_point(std::uint64_t k, std::uint64_t n, double outside, double low, double high) {
+    const double a = static_cast<double>(k), b = static_cast<double>(n - k + 1);
+    const double log_beta = std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+    double p = 0.5 * (low + high);
+    for (int step = 0; step < 400; ++step) {
+        const double f = binomial_upper_tail(k, n, p) - outside;
+        (f < 0 ? low : high) = p;
+        const double slope = std::exp((a - 1) * std::log(p) + (b - 1) * std::log1p(-p) - log_beta);
+        double next = p - f / slope;
+        if (!(next > low && next < high)) next = 0.5 * (low + high);
+        if (std::fabs(next - p) <= 1e-15 * p || high - low <= 1e-15 * high) return next;
+        p = next;
+    }
+    return p;
+}
+
 // The share outside an interval on each side at a two-sided level.
 double tail_of(double level) { return (1.0 - level) / 2.0; }
 
@@ -49,6 +70,14 @@ double tail_of(double level) { return (1.0 - level) / 2.0; }
 
 double normal_point(double level) {
     if (level == 0.95) return kZ95;
+    // A task's verdict asks for a few levels many times: the last four are kept, per thread.
+    struct known {
+        double level = 0.0, point = 0.0;
+    };
+    thread_local std::array<known, 4> points{};
+    thread_local std::size_t next = 0;
+    for (const known& k : points)
+        if (k.level == level) return k.point;
     // P(|Z| > z) = erfc(z / sqrt 2) falls from 1 at 0: bisection to the last bits.
     const double outside = 1.0 - level;
     double low = 0.0, high = 40.0;
@@ -56,6 +85,8 @@ double normal_point(double level) {
         const double mid = 0.5 * (low + high);
         (std::erfc(mid / std::sqrt(2.0)) > outside ? low : high) = mid;
     }
+    points[next] = {level, 0.5 * (low + high)};
+    next = (next + 1) % points.size();
     return 0.5 * (low + high);
 }
 
@@ -74,13 +105,7 @@ double exact_lower_bound(std::uint64_t k, std::uint64_t n, double level) {
     if (k == 0) return 0.0;
     const double outside = 1.0 - level;
     if (k == n) return std::pow(outside, 1.0 / static_cast<double>(n));
-    // The tail grows with the rate: bisection on it, to a relative 1e-15 of the bound.
-    double low = 0.0, high = 1.0;
-    for (int step = 0; step < 400 && high - low > 1e-15 * high; ++step) {
-        const double mid = 0.5 * (low + high);
-        (binomial_upper_tail(k, n, mid) < outside ? low : high) = mid;
-    }
-    return 0.5 * (low + high);
+    return tail_point(k, n, outside, 0.0, 1.0);
 }
 
 double lower_rate_bound(std::uint64_t k, std::uint64_t n, double level) {
@@ -89,7 +114,8 @@ double lower_rate_bound(std::uint64_t k, std::uint64_t n, double level) {
     // The exact bound is the lower one only where the tail at Wilson's is above 1 - level:
     // one look at the tail spares the search for most counts.
     if (k < n && binomial_upper_tail(k, n, wilson) <= 1.0 - level) return wilson;
-    return std::min(wilson, exact_lower_bound(k, n, level));
+    // Below Wilson's, then: the search keeps to [0, Wilson's].
+    return k == n ? std::min(wilson, exact_lower_bound(k, n, level)) : tail_point(k, n, 1.0 - level, 0.0, wilson);
 }
 
 double unlike_share(std::uint64_t k, double level) {

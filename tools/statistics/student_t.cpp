@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 #include "statistics/proportion.hpp"
 
@@ -57,7 +58,16 @@ double solve_student(std::uint64_t nu, double level) {
 
 double student_t_quantile(std::uint64_t nu, double level) {
     if (nu >= 2000) return student_expansion(normal_point(level), static_cast<double>(nu));
-    if (level != 0.95) return solve_student(nu, level);
+    if (level != 0.95) {
+        // A task's verdict asks for one level at many degrees of freedom: those of the last
+        // level are kept, per thread.
+        thread_local double known_level = 0.0;
+        thread_local std::unordered_map<std::uint64_t, double> known;
+        if (level != known_level) known.clear(), known_level = level;
+        const auto [at, added] = known.try_emplace(nu, 0.0);
+        if (added) at->second = solve_student(nu, level);
+        return at->second;
+    }
     // Worked out once per number of degrees of freedom, by whichever thread needs it first.
     static std::array<std::atomic<double>, 2000> known{};
     if (const double t = known[nu].load(std::memory_order_relaxed); t != 0.0) return t;
