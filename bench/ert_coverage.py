@@ -1,21 +1,30 @@
 #!/usr/bin/python3
-"""Coverage of the summary's 95 % intervals, by simulation.
+"""Coverage of the ert's 95 % interval per cell, by simulation.
 
-Draws settings whose truth is known: a run's length in generations is geometric (a fixed
-chance per generation) or lognormal (rounded up), capped at the setting's limit, with
-success rates from 5 % to 100 %. Writes the runs of each setting as results files in the
-program's 81-byte record layout, runs `garesult --summary --json --unit generations` on
-them, and prints, by number of runs per setting, how often the success rate's and the
-ert's intervals hold the true values. Settings come in pairs of one task (the same limit),
-and `garesult --compare` gives the ratio of each setting's ert to the best of its task:
-how often its interval holds the true ratio is printed too (the best being picked from
-the data, this is the coverage a user meets).
+A cell is a number of runs per setting, a true success rate and a distribution of run
+lengths: geometric (a fixed chance per generation), lognormal with sigma 0.5 or 1.5
+(rounded up), or run lengths of gademo itself, resampled from a sweep that gasweep runs
+from a fixed seed (K=10 M=0.9 and K=100 M=0.9 at G=3.14159 E=1000, 3000 runs each). A
+run stops at the setting's limit, which sets the rate: the limit is where the given share
+of runs has reached the goal. Each cell draws REPS settings of known truth, writes their
+runs as results files in the program's 81-byte record layout, runs
+`garesult --summary --json --unit generations` on them, and counts how often the ert's
+interval holds the true ert, and on which side it misses.
 
-    bench/ert_coverage.py [--garesult build/garesult] [--settings 3500] [--seed 1]
+Prints a table per distribution (coverage per runs x rate), the lowest cell of at least
+5 runs, and the median ln(high / low) of the finite intervals per cell. With --baseline
+OTHER_GARESULT (another build) every cell is read by both, and the cells where the
+other's coverage already held (0.93 or more) but this build's median width is wider are
+listed.
+
+    bench/ert_coverage.py [--garesult build/garesult] [--gasweep build/gasweep]
+                          [--reps 4000] [--seed 1] [--baseline OTHER_GARESULT]
 
 Needs numpy and scipy (Debian packages python3-numpy and python3-scipy).
 """
 import argparse
+import csv
+import io
 import json
 import math
 import os
@@ -29,138 +38,199 @@ try:
 except ImportError as e:
     sys.exit(f"ert_coverage: needs numpy and scipy (Debian packages python3-numpy, python3-scipy): {e}")
 
-RUNS = [5, 10, 15, 20, 30, 50]
-K = 256          # so that the limit E x 256 / K is E itself
-MAX_LIMIT = 32767  # the largest E a record holds
+RUNS = [3, 5, 10, 20, 50, 100]
+RATES = [0.05, 0.1, 0.2, 0.35, 0.5, 0.8, 0.95]
+K = 256            # so that the limit E x 256 / K is E itself
+GEOMETRIC_LIMIT = 2000
+REAL_SETTINGS = ["K=10 M=0.900", "K=100 M=0.900"]
+TARGET = 0.93
 
 
-def record(text):
-    assert len(text) <= 78
-    return bytes([len(text)]) + text.encode("ascii") + b" " * (78 - len(text)) + b"\r\n"
+def outcome_records(limit):
+    """The outcome record of a run of each length 1..limit, and of a miss at the limit."""
+    def record(text):
+        return bytes([len(text)]) + text.encode("ascii") + b" " * (78 - len(text)) + b"\r\n"
+    achieved = [b""] + [record(f"Achieved goal in generation {g:6d}") for g in range(1, limit + 1)]
+    return achieved, record(f"No better than ave. random search {limit:16d}")
 
 
-def draw_setting(rng):
-    """A setting: (limit L, true success rate, true ert, function drawing n run lengths)."""
-    while True:
-        target = rng.uniform(0.05, 1.0)
-        if rng.random() < 0.5:
-            q = 10 ** rng.uniform(-3, -0.3)  # the chance of success per generation
-            limit = max(1, math.ceil(math.log1p(-min(target, 0.999)) / math.log1p(-q)))
-            if limit > MAX_LIMIT:
-                continue
-            rate = 1 - (1 - q) ** limit
-            # E[min(X, L)] = (1 - (1 - q)^L) / q, so the ert is 1 / q whatever L is.
-            return limit, rate, 1 / q, lambda n: rng.geometric(q, n)
-        mu, sigma = rng.uniform(1, 6), rng.uniform(0.2, 1.5)
-        limit = max(1, math.ceil(math.exp(mu + sigma * stats.norm.ppf(min(target, 0.999)))))
-        if limit > MAX_LIMIT:
-            continue
-        return lognormal(rng, mu, sigma, limit)
-
-
-def lognormal(rng, mu, sigma, limit):
-    # X = max(1, ceil(exp(N(mu, sigma)))): P(X > g) = P(exp(N) > g) for g >= 1.
-    g = np.arange(1, limit, dtype=float)
-    expected_cost = 1.0 + stats.norm.sf((np.log(g) - mu) / sigma).sum()
-    rate = stats.norm.cdf((math.log(limit) - mu) / sigma)
-    return limit, rate, expected_cost / rate, \
-        lambda n: np.maximum(1, np.ceil(np.exp(rng.normal(mu, sigma, n)))).astype(np.int64)
-
-
-def draw_partner(rng, limit):
-    """Another setting of the same task (the same limit), for the comparison."""
-    target = min(rng.uniform(0.05, 1.0), 0.999)
-    if rng.random() < 0.5:
-        q = -math.expm1(math.log1p(-target) / limit)
-        return limit, 1 - (1 - q) ** limit, 1 / q, lambda n: rng.geometric(q, n)
-    sigma = rng.uniform(0.2, 1.5)
-    return lognormal(rng, math.log(limit) - sigma * stats.norm.ppf(target), sigma, limit)
-
-
-def settings_text(index, limit):
+def parameter_record(index, limit):
     m, c = index % 1000, index // 1000 % 1000
-    return f"K:{K} G:  3.14159000 E:{limit} M:{m / 1000:5.3f} CI:{c / 1000:5.3f} T:0.950"
+    text = f"K:{K} G:  3.14159000 E:{limit} M:{m / 1000:5.3f} CI:{c / 1000:5.3f} T:0.950 FOM:   1.000"
+    return bytes([len(text)]) + text.encode("ascii") + b" " * (78 - len(text)) + b"\r\n", text[:-len(" FOM:   1.000")]
 
 
-def write_runs(path, runs, settings, rng):
-    truth = {}
+class Geometric:
+    name = "geometric"
+
+    def __init__(self, rate):
+        self.limit = GEOMETRIC_LIMIT
+        q = -math.expm1(math.log1p(-rate) / self.limit)
+        self.q, self.rate = q, 1 - (1 - q) ** self.limit
+        self.ert = 1 / q  # E[min(X, L)] = (1 - (1 - q)^L) / q
+
+    def draw(self, rng, n):
+        return rng.geometric(self.q, n)
+
+
+class Lognormal:
+    def __init__(self, sigma, rate):
+        self.name = f"lognormal sigma {sigma}"
+        mu = 6.0
+        self.limit = max(1, math.ceil(math.exp(mu + sigma * stats.norm.ppf(rate))))
+        self.mu, self.sigma = mu, sigma
+        # X = max(1, ceil(exp(N(mu, sigma)))): P(X > g) = P(exp(N) > g) for g >= 1.
+        g = np.arange(1, self.limit, dtype=float)
+        self.rate = stats.norm.cdf((math.log(self.limit) - mu) / sigma)
+        self.ert = (1.0 + stats.norm.sf((np.log(g) - mu) / sigma).sum()) / self.rate
+
+    def draw(self, rng, n):
+        return np.maximum(1, np.ceil(np.exp(rng.normal(self.mu, self.sigma, n)))).astype(np.int64)
+
+
+class Resampled:
+    """gademo's own run lengths: the limit is the generation by which `rate` of them had
+    reached the goal; the truth is that of the pool itself."""
+
+    def __init__(self, name, lengths, rate):
+        self.name = f"gademo {name}"
+        finite = np.sort(lengths[np.isfinite(lengths)])
+        self.limit = int(finite[max(0, math.ceil(rate * len(lengths)) - 1)])
+        self.pool = lengths
+        reached = lengths <= self.limit
+        self.rate = reached.mean()
+        self.ert = np.minimum(lengths, self.limit).mean() / self.rate
+
+    def draw(self, rng, n):
+        return rng.choice(self.pool, n)
+
+
+def gademo_run_lengths(gasweep, scratch):
+    """Run lengths in generations (inf for a miss) of the real settings, from a seeded sweep."""
+    sweep = os.path.join(scratch, "real")
+    subprocess.run([gasweep, "-o", sweep, "--seed", "24", "--runs", "3000", "--yes", "K=10,100", "M=0.9", "E=1000"],
+                   check=True, capture_output=True)
+    garesult = os.path.join(os.path.dirname(gasweep), "garesult")
+    out = subprocess.run([garesult, "--csv", sweep], check=True, capture_output=True, text=True).stdout
+    lengths = {}
+    for row in csv.DictReader(io.StringIO(out)):
+        key = f"K={row['capacity']} M={row['mutation']}"
+        g = float(row["generation_or_limit"]) if row["achieved"] == "true" else math.inf
+        lengths.setdefault(key, []).append(g)
+    return {k: np.array(v) for k, v in lengths.items()}
+
+
+def distributions(real):
+    yield "geometric", lambda rate: Geometric(rate)
+    for sigma in (0.5, 1.5):
+        yield f"lognormal sigma {sigma}", lambda rate, s=sigma: Lognormal(s, rate)
+    for name in REAL_SETTINGS:
+        yield f"gademo {name}", lambda rate, n=name: Resampled(n, real[n], rate)
+
+
+def write_cell(path, truth_of, runs, reps, rng):
+    """REPS settings of `runs` runs each; the truth is the same for all, drawn anew."""
+    truth = truth_of
+    achieved, miss = outcome_records(truth.limit)
     with open(path, "wb") as out:
-        for i in range(settings):
-            # Settings come in pairs of one task: the second shares the first's limit.
-            limit, rate, ert, draw = draw_setting(rng) if i % 2 == 0 else draw_partner(rng, limit)
-            text = settings_text(i, limit)
-            truth[text] = (rate, ert)
-            for x in draw(runs):
-                out.write(record(text + " FOM:   1.000"))
-                if x <= limit:
-                    out.write(record(f"Achieved goal in generation {int(x):6d}"))
-                else:
-                    out.write(record(f"No better than ave. random search {limit:16d}"))
-    return truth
+        for i in range(reps):
+            record, _ = parameter_record(i, truth.limit)
+            lengths = truth.draw(rng, runs)
+            out.write(b"".join(record + (achieved[int(x)] if x <= truth.limit else miss) for x in lengths))
 
 
-def bound(row, name, infinite):
-    v = row[name]
-    if v is not None:
-        return v
-    return infinite if row.get(name + "_note") == "infinite" else math.nan
+def read_cell(garesult, path, truth):
+    out = subprocess.run([garesult, "--summary", "--json", "--unit", "generations", path],
+                         check=True, capture_output=True, text=True).stdout
+    hits = low_misses = high_misses = 0
+    widths = []
+    for line in out.splitlines():
+        row = json.loads(line)
+        low = row["ert_low"]
+        high = row["ert_high"] if row["ert_high"] is not None else math.inf
+        hits += low <= truth.ert <= high
+        low_misses += truth.ert < low
+        high_misses += truth.ert > high
+        if math.isfinite(high):
+            widths.append(math.log(high / low))
+    n = hits + low_misses + high_misses
+    return {"coverage": hits / n, "below": low_misses / n, "above": high_misses / n,
+            "width": float(np.median(widths)) if widths else math.nan}
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--garesult", default="build/garesult")
-    ap.add_argument("--settings", type=int, default=3500, help="settings per number of runs")
+    ap.add_argument("--gasweep", default="build/gasweep")
+    ap.add_argument("--reps", type=int, default=4000, help="settings per cell")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--baseline", help="another garesult whose coverage and widths to compare with")
     a = ap.parse_args()
-    if not os.access(a.garesult, os.X_OK):
-        sys.exit(f"ert_coverage: no executable {a.garesult}: build it first")
+    for program in [a.garesult, a.gasweep] + ([a.baseline] if a.baseline else []):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"ert_coverage: no executable {program}: build it first")
     rng = np.random.default_rng(a.seed)
-    rate_row, ert_row, width_row, ratio_row = [], [], [], []
+    results = {}
     with tempfile.TemporaryDirectory(prefix="ert-coverage.") as scratch:
+        real = gademo_run_lengths(os.path.abspath(a.gasweep), scratch)
+        for name, make in distributions(real):
+            for rate in RATES:
+                truth = make(rate)
+                for runs in RUNS:
+                    path = os.path.join(scratch, "cell.dat")
+                    write_cell(path, truth, runs, a.reps, rng)
+                    cell = {"new": read_cell(a.garesult, path, truth), "rate": truth.rate}
+                    if a.baseline:
+                        cell["old"] = read_cell(a.baseline, path, truth)
+                    results[(name, rate, runs)] = cell
+                    os.remove(path)
+    names = list(dict.fromkeys(k[0] for k in results))
+    print(f"{a.reps} settings per cell, seed {a.seed}; coverage of the ert's 95 % interval"
+          + (" (in brackets: the baseline's)" if a.baseline else "") + "\n")
+    for name in names:
+        print(f"{name}\n")
+        print("| runs | " + " | ".join(f"p = {r}" for r in RATES) + " |")
+        print("|---:|" + "---:|" * len(RATES))
         for runs in RUNS:
-            path = os.path.join(scratch, f"runs{runs}.dat")
-            truth = write_runs(path, runs, a.settings, rng)
-            out = subprocess.run([a.garesult, "--summary", "--json", "--unit", "generations", path],
-                                 check=True, capture_output=True, text=True).stdout
-            rate_hits = ert_hits = seen = 0
-            widths = []
-            for line in out.splitlines():
-                row = json.loads(line)
-                rate, ert = truth[row["settings"]]
-                seen += 1
-                rate_hits += row["success_rate_low"] <= rate <= row["success_rate_high"]
-                low, high = bound(row, "ert_low", math.inf), bound(row, "ert_high", math.inf)
-                ert_hits += low <= ert <= high
-                if math.isfinite(high) and low > 0:
-                    widths.append(math.log(high / low))
-            assert seen == len(truth), (seen, len(truth))
-            out = subprocess.run([a.garesult, "--compare", "--json", "--unit", "generations", path],
-                                 check=True, capture_output=True, text=True).stdout
-            rows = [json.loads(line) for line in out.splitlines()]
-            best = {}
-            for row in rows:
-                if row["best"]:
-                    best[row["error_level"]] = truth[row["settings"]][1]
-            ratio_hits = ratios = 0
-            for row in rows:
-                if row["best"] or row["error_level"] not in best:
-                    continue
-                true_ratio = truth[row["settings"]][1] / best[row["error_level"]]
-                low, high = bound(row, "ratio_low", math.inf), bound(row, "ratio_high", math.inf)
-                ratios += 1
-                ratio_hits += low <= true_ratio <= high
-            ratio_row.append(ratio_hits / ratios if ratios else math.nan)
-            rate_row.append(rate_hits / seen)
-            ert_row.append(ert_hits / seen)
-            width_row.append(float(np.median(widths)) if widths else math.nan)
-    print(f"{a.settings} settings per column, seed {a.seed}\n")
-    print("| runs per setting | " + " | ".join(str(r) for r in RUNS) + " |")
-    print("|---|" + "---|" * len(RUNS))
-    print("| Wilson interval covers the true rate | " + " | ".join(f"{c:.3f}" for c in rate_row) + " |")
-    print("| ert interval covers the true ert | " + " | ".join(f"{c:.3f}" for c in ert_row) + " |")
-    print("| median ln(high / low) of finite ert intervals | " + " | ".join(f"{w:.2f}" for w in width_row) + " |")
-    print("| --compare's ratio interval covers the true ratio to the best | " +
-          " | ".join(f"{c:.3f}" for c in ratio_row) + " |")
+            cells = []
+            for rate in RATES:
+                c = results[(name, rate, runs)]
+                text = f"{c['new']['coverage']:.3f}"
+                if a.baseline:
+                    text += f" ({c['old']['coverage']:.3f})"
+                cells.append(text)
+            print(f"| {runs} | " + " | ".join(cells) + " |")
+        print()
+    judged = {k: v for k, v in results.items() if k[2] >= 5 and k[1] >= 0.05}
+    lowest = min(judged, key=lambda k: judged[k]["new"]["coverage"])
+    c = judged[lowest]["new"]
+    print(f"Lowest cell of at least 5 runs: {c['coverage']:.3f} ({lowest[0]}, p = {lowest[1]}, {lowest[2]} runs; "
+          f"the true ert below the interval in {c['below']:.3f}, above it in {c['above']:.3f})")
+    below_target = [k for k, v in judged.items() if v["new"]["coverage"] < TARGET]
+    print(f"Cells of at least 5 runs below {TARGET}: {len(below_target)} of {len(judged)}")
+    if a.baseline:
+        old_lowest = min(judged, key=lambda k: judged[k]["old"]["coverage"])
+        print(f"Baseline's lowest cell: {judged[old_lowest]['old']['coverage']:.3f} ({old_lowest[0]}, "
+              f"p = {old_lowest[1]}, {old_lowest[2]} runs); below {TARGET}: "
+              f"{sum(v['old']['coverage'] < TARGET for v in judged.values())}")
+        print("\nMedian ln(high / low) of the finite intervals, this build (baseline), in the cells where the "
+              f"baseline covered {TARGET} or more and this build's median is wider:\n")
+        wider = [(k, v) for k, v in sorted(judged.items()) if v["old"]["coverage"] >= TARGET
+                 and v["new"]["width"] > v["old"]["width"] + 1e-9]
+        for k, v in wider:
+            print(f"- {k[0]}, p = {k[1]}, {k[2]} runs: {v['new']['width']:.3f} ({v['old']['width']:.3f}), "
+                  f"coverage {v['new']['coverage']:.3f} ({v['old']['coverage']:.3f})")
+        if not wider:
+            print("- none")
+        held = [v for v in judged.values() if v["old"]["coverage"] >= TARGET]
+        print(f"\n{len(wider)} of the {len(held)} cells where the baseline held are wider; their median widths "
+              f"differ by {np.median([v['new']['width'] / v['old']['width'] - 1 for v in held]) * 100:+.1f} % "
+              "in the median cell")
+    print("\nMedian ln(high / low) of the finite intervals per cell, this build\n")
+    for name in names:
+        print(f"{name}: " + "; ".join(
+            f"{runs} runs " + " ".join(f"{results[(name, rate, runs)]['new']['width']:.2f}" for rate in RATES)
+            for runs in RUNS))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,90 @@ void BM_RawWeight(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RawWeight);
+
+// ---- The logarithm and the exponential beside the C library's logl and expl ----
+//
+// Both are timed on the same arguments, in the same loop: the program's (distances met in
+// 64 generations of a real run, and minus their stored logarithms, as the weights take
+// them) and spread ones (64-bit significands over the whole range of the stored reals,
+// and minus their logarithms, which spread over [-89, 88]).
+
+struct lnexp_arguments {
+    std::vector<WORKING> ln, exp;
+    std::vector<long double> ln_library, exp_library;  // the same values, for logl and expl
+};
+
+lnexp_arguments with_library_copies(std::vector<WORKING> ln, std::vector<WORKING> exp) {
+    lnexp_arguments a{std::move(ln), std::move(exp), {}, {}};
+    for (const WORKING x : a.ln) a.ln_library.push_back(static_cast<long double>(x));
+    for (const WORKING x : a.exp) a.exp_library.push_back(static_cast<long double>(x));
+    return a;
+}
+
+const lnexp_arguments& run_arguments() {
+    static const lnexp_arguments a = [] {
+        auto s = evolved_state(1000);
+        std::vector<WORKING> ln, exp;
+        for (int g = 0; g < 64; ++g) {
+            quiet_generation(*s);
+            EVALUATE_POPULATION(*s);
+            for (int II = 0; II <= s->K; ++II) {
+                const WORKING d = static_cast<WORKING>(s->HOW_FAR[II]);
+                if (!(d > 0)) continue;
+                ln.push_back(d);
+                exp.push_back(-WORKING(rounded_to_real(working_ln(d))));
+            }
+        }
+        return with_library_copies(std::move(ln), std::move(exp));
+    }();
+    return a;
+}
+
+const lnexp_arguments& spread_arguments() {
+    static const lnexp_arguments a = [] {
+        std::mt19937_64 bits(0x5eed);
+        std::vector<WORKING> ln, exp;
+        for (int i = 0; i < 65536; ++i) {
+            const std::uint64_t significand = bits() | (std::uint64_t{1} << 63);
+            const auto field = static_cast<unsigned>(16383 - 129 + static_cast<int>(bits() % 256));
+            const WORKING x = from_fields({false, field, significand});
+            ln.push_back(x);
+            exp.push_back(-working_ln(x));
+        }
+        return with_library_copies(std::move(ln), std::move(exp));
+    }();
+    return a;
+}
+
+template <class T, class F>
+void each_argument(benchmark::State& state, const std::vector<T>& arguments, F function) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(function(arguments[i]));
+        if (++i == arguments.size()) i = 0;
+    }
+}
+
+void BM_WorkingLn(benchmark::State& state, const lnexp_arguments& (*arguments)()) {
+    each_argument(state, arguments().ln, [](WORKING x) { return working_ln(x); });
+}
+void BM_Logl(benchmark::State& state, const lnexp_arguments& (*arguments)()) {
+    each_argument(state, arguments().ln_library, [](long double x) { return std::log(x); });
+}
+void BM_WorkingExp(benchmark::State& state, const lnexp_arguments& (*arguments)()) {
+    each_argument(state, arguments().exp, [](WORKING x) { return working_exp(x); });
+}
+void BM_Expl(benchmark::State& state, const lnexp_arguments& (*arguments)()) {
+    each_argument(state, arguments().exp_library, [](long double x) { return std::exp(x); });
+}
+BENCHMARK_CAPTURE(BM_WorkingLn, run, run_arguments);
+BENCHMARK_CAPTURE(BM_Logl, run, run_arguments);
+BENCHMARK_CAPTURE(BM_WorkingLn, spread, spread_arguments);
+BENCHMARK_CAPTURE(BM_Logl, spread, spread_arguments);
+BENCHMARK_CAPTURE(BM_WorkingExp, run, run_arguments);
+BENCHMARK_CAPTURE(BM_Expl, run, run_arguments);
+BENCHMARK_CAPTURE(BM_WorkingExp, spread, spread_arguments);
+BENCHMARK_CAPTURE(BM_Expl, spread, spread_arguments);
 
 void BM_FindParent1000(benchmark::State& state) {
     const auto s = evolved_state(1000);

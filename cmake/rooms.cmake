@@ -44,7 +44,8 @@ endfunction()
 # room, so it and every room above it are built twice: plain and traced.
 include(${PROJECT_SOURCE_DIR}/cmake/working.cmake)
 gademo_room(TARGET gademo_numeric ROOM numeric
-  SOURCES real.cpp number_text.cpp number_syntax.cpp random.cpp runtime_error.cpp soft_extended.cpp lnexp.cpp)
+  SOURCES real.cpp number_text.cpp number_syntax.cpp random.cpp runtime_error.cpp soft_extended.cpp soft_extended_long_double.cpp
+          lnexp.cpp)
 target_compile_definitions(gademo_numeric PUBLIC GADEMO_WORKING_SOFT=${GADEMO_WORKING_SOFT})
 target_link_libraries(gademo_numeric PRIVATE gademo_mpfr)
 gademo_room(TARGET gademo_console ROOM console

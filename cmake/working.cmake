@@ -1,13 +1,22 @@
-# The working precision: the x87 extended type where the compiler has it, else the own
-# integer type with the same results. GADEMO_WORKING=soft builds the own type anywhere
-# (so it is tested against the hardware on x86-64); x87 insists on the hardware type.
+# The working precision: the x87 extended type where the compiler has it (x86-64), else
+# the own integer type with the same results. GADEMO_WORKING=soft builds the own type
+# anywhere (so it is tested against the hardware on x86-64); x87 insists on the hardware
+# type.
+#
+# The program is for 64-bit machines: the own type computes in 128-bit integers, which
+# 32-bit compilers do not have, and the x87 type of a 32-bit x86 compiler is stored in 12
+# bytes, not in the 16 the program reads it from.
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  message(FATAL_ERROR "gademo builds for 64-bit Linux only, and this compiler makes code with "
+                      "${CMAKE_SIZEOF_VOID_P}-byte pointers (CMAKE_CXX_FLAGS: '${CMAKE_CXX_FLAGS}')")
+endif()
 set(GADEMO_WORKING auto CACHE STRING "Working precision: auto, x87 or soft")
 set_property(CACHE GADEMO_WORKING PROPERTY STRINGS auto x87 soft)
 
 include(CheckCXXSourceCompiles)
 check_cxx_source_compiles("
 #include <cfloat>
-#if !(defined(__x86_64__) || defined(__i386__)) || LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384
+#if !defined(__x86_64__) || LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384
 #error no x87 extended type
 #endif
 int main() { return 0; }" GADEMO_HAVE_X87)

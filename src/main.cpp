@@ -1,16 +1,17 @@
-#if defined(__x86_64__) || defined(__i386__)
+#include "driver/params.hpp"
+#include "numeric/working.hpp"
+
+#if !GADEMO_WORKING_SOFT
 #include <fpu_control.h>
 #endif
 
-#include "driver/params.hpp"
-
 namespace {
 
-// All arithmetic runs in the x87 extended format: 64-bit significand, rounding to
-// nearest, exceptions masked (a division by zero gives an infinity, not a trap).
-// Other machines have no x87 unit: the own working type rounds by itself.
+// With the x87 type all arithmetic runs in the x87 extended format: 64-bit significand,
+// rounding to nearest, exceptions masked (a division by zero gives an infinity, not a
+// trap). The own type rounds by itself and leaves the processor as it is.
 void prepare_working_precision() {
-#if defined(__x86_64__) || defined(__i386__)
+#if !GADEMO_WORKING_SOFT
     fpu_control_t cw = _FPU_DEFAULT;
     cw = (cw & ~(_FPU_EXTENDED | _FPU_DOUBLE | _FPU_SINGLE)) | _FPU_EXTENDED;
     cw = (cw & ~(_FPU_RC_DOWN | _FPU_RC_UP | _FPU_RC_ZERO)) | _FPU_RC_NEAREST;

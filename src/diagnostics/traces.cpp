@@ -38,7 +38,7 @@ void print_child(const REAL& child) {
 }
 
 int decade_of(WORKING x) {
-    if (x == 0.0L) return FDIST_LOW;
+    if (x == 0.0_w) return FDIST_LOW;
     // A REAL has 40 significant bits, so its first 18 digits never round up into the
     // next decade.
     const int n = significant_digits(working_fabs(x)).exponent;

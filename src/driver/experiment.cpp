@@ -26,8 +26,8 @@ void INITIALIZE(EXPERIMENT_STATE& s) {
     s.SUCCESS = false;
     s.CLOSE_ENOUGH = static_cast<WORKING>(s.GOAL) / static_cast<WORKING>(s.ERROR_LEVEL);
     REAL limit = static_cast<WORKING>(s.ERROR_LEVEL);
-    for (int doubling = 0; doubling < 9; ++doubling) limit = static_cast<WORKING>(limit) * 2.0L;
-    s.MAX_GENERATIONS = static_cast<WORKING>(limit) / static_cast<WORKING>(s.K + 1) / 2.0L;
+    for (int doubling = 0; doubling < 9; ++doubling) limit = static_cast<WORKING>(limit) * 2.0_w;
+    s.MAX_GENERATIONS = static_cast<WORKING>(limit) / static_cast<WORKING>(s.K + 1) / 2.0_w;
 
     std::string line = "Maximum # of generations = ";
     append_real(line, s.MAX_GENERATIONS, 8, 3);
@@ -40,10 +40,10 @@ void INITIALIZE(EXPERIMENT_STATE& s) {
 void GENERATE_STARTING_POPULATION(EXPERIMENT_STATE& s) {
     for (int II = 0; II <= s.K; ++II) {
         const int KK = RANDOM_INT(37);
-        REAL RR = 1.0L;
-        for (int j = 0; j < KK; ++j) RR = static_cast<WORKING>(RR) * 10.0L;
+        REAL RR = 1.0_w;
+        for (int j = 0; j < KK; ++j) RR = static_cast<WORKING>(RR) * 10.0_w;
         const int LL = RANDOM_INT(2);
-        const WORKING SS = LL == 0 ? -1.0L : 1.0L;
+        const WORKING SS = LL == 0 ? -1.0_w : 1.0_w;
         s.POP[II] = RANDOM_REAL() * static_cast<WORKING>(RR) * SS;
     }
 }
@@ -97,7 +97,7 @@ bool DONE(EXPERIMENT_STATE& s) {
 void print_progress_line(const EXPERIMENT_STATE& s) {
     static std::string line;  // kept, so that a line costs no allocation once it has grown
     line.assign("Within ");
-    append_real(line, static_cast<WORKING>(s.HOW_CLOSE) / static_cast<WORKING>(s.GOAL) * 100.0L, 8, 5);
+    append_real(line, static_cast<WORKING>(s.HOW_CLOSE) / static_cast<WORKING>(s.GOAL) * 100.0_w, 8, 5);
     if (trajectories_kept()) note_progress(s.GENERATION_NUMBER, std::string_view(line).substr(7));
     line += "% of goal condition in generation ";
     append_integer(line, s.GENERATION_NUMBER);

@@ -29,17 +29,17 @@ bool fits_16_bits(std::int32_t v) {
 
 std::int32_t read_integer_answer() {
     const std::optional<std::string> answer = console::read_answer(kIntegerExamined);
-    if (!answer) RUNTIME_ERROR(106);
+    if (!answer) RUNTIME_ERROR(106, error_site::integer_answer_missing);
     const std::optional<std::int32_t> value = parse_integer(*answer);
-    if (!value) RUNTIME_ERROR(106);
+    if (!value) RUNTIME_ERROR(106, error_site::integer_answer_not_a_number);
     return *value;
 }
 
 REAL read_real_answer() {
     const std::optional<std::string> answer = console::read_answer(kRealExamined);
-    if (!answer) RUNTIME_ERROR(106);
+    if (!answer) RUNTIME_ERROR(106, error_site::real_answer_missing);
     const std::optional<WORKING> value = parse_real(*answer);
-    if (!value) RUNTIME_ERROR(106);
+    if (!value) RUNTIME_ERROR(106, error_site::real_answer_not_a_number);
     return REAL(*value);
 }
 
@@ -57,7 +57,7 @@ REAL prompt_threshold(std::string_view prompt) {
     for (;;) {
         console::write(prompt);
         const REAL v = read_real_answer();
-        if (static_cast<WORKING>(v) > 0.0L && static_cast<WORKING>(v) <= 1.0L) return v;
+        if (static_cast<WORKING>(v) > 0.0_w && static_cast<WORKING>(v) <= 1.0_w) return v;
     }
 }
 
@@ -194,7 +194,7 @@ std::vector<std::string> split_command_line(int argc, const char* const* argv) {
 
 std::int32_t integer_argument(std::string_view text) { return parse_integer(skip_leading_spaces(text)).value_or(0); }
 
-WORKING real_argument(std::string_view text) { return parse_real(skip_leading_spaces(text)).value_or(0.0L); }
+WORKING real_argument(std::string_view text) { return parse_real(skip_leading_spaces(text)).value_or(0.0_w); }
 
 std::optional<std::string> PARAMS_FROM_ARGUMENTS(const std::vector<std::string>& arguments) {
     auto argument = [&](std::size_t n) -> std::string_view {

@@ -205,21 +205,21 @@ int open_and_lock_results_file() {
     for (int attempt = 0; attempt < kReplacedAtMost; ++attempt) {
         std::string name;
         const int fd = open_results_file(name);
-        if (fd < 0) RUNTIME_ERROR(103);
+        if (fd < 0) RUNTIME_ERROR(103, error_site::results_file_not_opened);
         errno = 0;
         if (layer.lock(fd, name.c_str()) != 0) {
             const int code = fail_code(103);
             layer.close(fd);
-            RUNTIME_ERROR(code);
+            RUNTIME_ERROR(code, error_site::results_file_not_locked);
         }
         errno = 0;
         const int named = layer.still_named(fd, name.c_str());
         if (named == 1) return fd;
         const int code = fail_code(103);
         layer.close(fd);
-        if (named < 0) RUNTIME_ERROR(code);
+        if (named < 0) RUNTIME_ERROR(code, error_site::results_file_not_identified);
     }
-    RUNTIME_ERROR(103);
+    RUNTIME_ERROR(103, error_site::results_file_kept_replaced);
 }
 
 }  // namespace
@@ -228,7 +228,8 @@ void append_result_records(EXPERIMENT_STATE& s) {
     const int fd = open_and_lock_results_file();
     lock_trajectories(fd);
     OUT_REC_ parameters, outcome;
-    if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0) RUNTIME_ERROR(code);
+    if (const int code = write_pair_and_close(fd, s, parameters, outcome); code != 0)
+        RUNTIME_ERROR(code, error_site::results_pair_not_written);
     console::write_line(record_text(parameters));
     console::write_line(record_text(outcome));
 }

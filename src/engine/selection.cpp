@@ -10,9 +10,9 @@
 #include "state/experiment_state.hpp"
 
 WORKING raw_weight(WORKING distance) {
-    if (distance == 0.0L) return 1.0L;  // the limit of the weight; ln 0 does not exist
+    if (distance == 0.0_w) return 1.0_w;  // the limit of the weight; ln 0 does not exist
     const REAL DIST = working_ln(distance);
-    return 1.0L - 1.0L / (working_exp(-static_cast<WORKING>(DIST)) + 1.0L);
+    return 1.0_w - 1.0_w / (working_exp(-static_cast<WORKING>(DIST)) + 1.0_w);
 }
 
 namespace {
@@ -97,7 +97,7 @@ void normalise(EXPERIMENT_STATE& s, const double* raw, double SUM_DISTANCE) {
 // its own lets each be stored there once, straight from the register.
 [[gnu::noinline]] double weighed_by_formula(double distance) {
     const double DIST = rounded_to_real(working_ln(static_cast<WORKING>(distance)));
-    return rounded_to_real(1.0L - 1.0L / (working_exp(-static_cast<WORKING>(DIST)) + 1.0L));
+    return rounded_to_real(1.0_w - 1.0_w / (working_exp(-static_cast<WORKING>(DIST)) + 1.0_w));
 }
 
 }  // namespace

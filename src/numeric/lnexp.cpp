@@ -84,7 +84,10 @@ WORKING working_of(mpfr_ptr v, bool inexact) {
 
 }  // namespace
 
-// ---- the fast route ----
+// ---- the second route ----
+//
+// What the first route (below) cannot decide comes here first: two reductions by tables and
+// longer series in 128-bit products, to about 2^-108, at about three times its cost.
 //
 // ln x = E ln 2 + ln(m) with m in [1, 2), reduced twice by table factors chosen so that
 // the rest is exact: m * k1 / 2^12 * (1 - j / 2^14) = 1 + r with |r| < 2^-14.4, found
@@ -242,7 +245,7 @@ normalised normalise(const working_fields& f) {
 
 }  // namespace
 
-std::optional<WORKING> lnexp_detail::ln_fast(WORKING x) {
+std::optional<WORKING> lnexp_detail::ln_second(WORKING x) {
     const fast_tables& t = tables();
     const normalised n = normalise(fields_of(x));
     if (n.m == std::uint64_t{1} << 63 && n.e == 0) return WORKING(0);  // ln 1
@@ -271,7 +274,7 @@ std::optional<WORKING> lnexp_detail::ln_fast(WORKING x) {
     return decided((n.e < 0 ? -e_ln2 : e_ln2) + (ln_m >> 12), 112, std::uint64_t{1} << 12);
 }
 
-std::optional<WORKING> lnexp_detail::exp_fast(WORKING x) {
+std::optional<WORKING> lnexp_detail::exp_second(WORKING x) {
     const working_fields f = fields_of(x);
     const normalised n = normalise(f);
     if (n.e >= 14) return std::nullopt;  // overflows or underflows
@@ -332,32 +335,296 @@ WORKING lnexp_detail::power_of_ten_by_mpfr(int n) {
     return working_of(v.get(), inexact != 0);
 }
 
-WORKING working_ln(WORKING x) {
-    const working_fields f = fields_of(x);
-    if (!f.negative && f.exponent_field - 1 < 0x7FFE) [[likely]] {  // normal and above 0
-        if (const std::optional<WORKING> fast = lnexp_detail::ln_fast(x)) return *fast;
-        return lnexp_detail::ln_by_mpfr(x);
+// ---- the first route ----
+//
+// Nearly every argument is decided here, in 64-bit integer products: enough for a
+// result within about 2^-78 of the exact one, which decides all but about one result in
+// 10^4 (those whose exact value lies within the bound of a midpoint between two working
+// values). The bounds below are worked out term by term; every step truncates toward
+// minus infinity, and "unit" is the last place of the quantity named.
+//
+// exp x, x = +-m 2^(e - 63), e in -65..13:
+//   N = |x| 256 / ln 2 to nearest, from |x| cut to 2^-50 and 2^63 / ln 2 to 64 bits: the
+//   product is within 2^-40 of the quotient, so N is the nearest integer or, within 2^-40
+//   of a half, the next one; r = x -+ N ln 2 / 256 has |r| <= (1/2 + 2^-40) ln 2 / 256
+//   < 2^-9.52. exp x = 2^E 2^(j / 256) exp r, with +-N = 256 E + j, j in 0..255.
+//   r at 2^-128: x is exact there (e >= -65) and ln 2 * 2^120 within half a unit, so
+//   |error of r| <= N / 2 units < 2^-106.
+//   exp r - 1 = r + r^2 q(r) + R, q = 1/2 + r/3! + ... + r^5/7!, |R| <= |r|^8/8! e^|r| < 2^-91.
+//   q at 2^-63 by Horner on r cut to 2^-64 (moving q by at most 0.1 unit): every step
+//   adds at most a unit and its coefficient's half unit, and multiplies what came before by
+//   |r|: |error of q| < 1.2 units.
+//   r^2 at 2^-80 from r cut to 2^-72: |error| < 2 * 2^-9.52 * 2^-72 + 2^-80 < 1.54 * 2^-80.
+//   r^2 q at 2^-81: |error| < 2^-81 + 0.502 * 1.54 * 2^-80 + 2^-19.04 * 1.2 * 2^-63
+//   < 1.57 * 2^-80, so p = r + r^2 q is exp r - 1 within 1.58 * 2^-80.
+//   y = T + T p at 2^-126, T = 2^(j / 256) 2^126 within half a unit, the product within
+//   3 units: |y - 2^(j / 256) exp r 2^126| < 0.51 + 2^127 * 1.58 * 2^-80 + 3 < 2^48 units.
+//
+// ln x, x = m 2^(e - 63):
+//   ln x = e ln 2 - ln(R / 2^18) + ln(1 + z), 1 + z = m 2^-63 R / 2^18 exactly, with
+//   R = 2^18 / (1 + i/256) to nearest for the i nearest to (m 2^-63 - 1) 256: the bin
+//   of i reaches 2^-9 on either side of 1 + i/256 = c, and R within 2^-19 of 2^18 / c, so
+//   |z| <= 2^-9 / c + 2^-19 (c + 2^-9) < 2^-9 (c >= 1 + 2^-8; the first bin, c = 1, and
+//   the last, c = 2, take R exactly and only one side).
+//   z at 2^-81 exactly.
+//   ln(1 + z) = z - z^2/2 + z^3 q(z) + R, q = 1/3 - z/4 + ... - z^5/8,
+//   |R| <= |z|^9 / 9 / (1 - |z|) < 2^-84.1.
+//   q at 2^-63 by Horner on z cut to 2^-64: |error| < 1.7 units.
+//   z^2 at 2^-80 from z cut to 2^-72: |error| < 2 * 2^-9 * 2^-72 + 2^-80 = 2^-79.
+//   z^3 at 2^-89: |error| < 2^-89 + 2^-18 * 2^-72 + 2^-9 * 2^-79 = 1.75 * 2^-88.
+//   z^3 q at 2^-89: |error| < 2^-89 + 0.335 * 1.75 * 2^-88 + 2^-27 * 1.7 * 2^-63 < 1.6 * 2^-88.
+//   The tables' -ln(R / 2^18) and ln 2 at 2^-112 within half a unit (|e| ln 2's within
+//   2^-99). In all, with z^2/2's 2^-80: within 1.07 * 2^-80 < 2^33 units of 2^-112.
+//   The bound is absolute: near 1 (e = 0 and i = 0, e = -1 and i = 256) the result can be
+//   as small as z, and the rounding test sends it on when too few of its bits are known.
+
+namespace {
+
+using s64 = std::int64_t;
+using u64 = std::uint64_t;
+
+constexpr int kExpBoundBits = 48;  // the bound of y, in its units: 2^48
+constexpr int kLnBoundBits = 33;   // the bound of the sum
+
+// The 64 bits of v from bit `from` up (from <= 64; the value fits them). Taken through the
+// unsigned type: from an arithmetic shift GCC loses that the result is a 64-bit value and
+// multiplies it in three products instead of one.
+inline s64 bits_from(s128 v, int from) { return static_cast<s64>(static_cast<u128>(v) >> from); }
+
+// floor(a * b / 2^64), signed.
+inline s64 high_half(s64 a, s64 b) { return static_cast<s64>((static_cast<s128>(a) * b) >> 64); }
+// floor(a * b / 2^64) of an unsigned a and a signed b.
+inline s64 high_half_unsigned_signed(u64 a, s64 b) {
+    const auto unsigned_high = static_cast<u64>((u128{a} * static_cast<u64>(b)) >> 64);
+    return static_cast<s64>(unsigned_high - (a & static_cast<u64>(b >> 63)));
+}
+// -v when `negative`, else v, without a branch: the signs of the arguments come in no order.
+inline s128 with_sign(bool negative, s128 v) {
+    const s128 mask = -static_cast<s128>(negative);
+    return (v ^ mask) - mask;
+}
+inline s64 with_sign(bool negative, s64 v) {
+    const s64 mask = -static_cast<s64>(negative);
+    return (v ^ mask) - mask;
+}
+
+// 2^63 / n to nearest, with the sign of the series of ln(1 + z) (n = 3..8).
+constexpr s64 ln_coefficient(int n) {
+    const auto magnitude = static_cast<s64>(((u64{1} << 63) + static_cast<u64>(n / 2)) / static_cast<u64>(n));
+    return n % 2 == 1 ? magnitude : -magnitude;
+}
+// 2^63 / n! to nearest (n = 2..7).
+constexpr s64 exp_coefficient(int n) {
+    u64 factorial = 1;
+    for (int k = 2; k <= n; ++k) factorial *= static_cast<u64>(k);
+    return static_cast<s64>(((u64{1} << 63) + factorial / 2) / factorial);
+}
+
+constexpr int kLnBins = 257;   // i = 0..256
+constexpr int kExpSteps = 256; // j = 0..255
+
+struct first_tables {
+    u128 exp2[kExpSteps];                  // 2^(j / 256) * 2^126
+    s128 minus_ln_reciprocal[kLnBins];     // -ln(R / 2^18) * 2^112; 0 at i = 0, ln 2 * 2^112 at 256
+    std::uint32_t reciprocal[kLnBins];     // R = 2^18 / (1 + i / 256)
+    s64 ln2_high;                          // ln 2 * 2^112 = ln2_high * 2^63 + ln2_low
+    s64 ln2_low;
+    u128 ln2_120;                          // ln 2 * 2^120
+    u64 inverse_ln2;                       // 2^63 / ln 2
+    first_tables();
+};
+
+first_tables::first_tables() {
+    use_own_allocation();
+    mpfr_t v;
+    mpfr_init2(v, 256);
+    for (int j = 0; j < kExpSteps; ++j) {
+        mpfr_set_si(v, j, MPFR_RNDN);
+        mpfr_div_2ui(v, v, 8, MPFR_RNDN);
+        mpfr_exp2(v, v, MPFR_RNDN);
+        exp2[j] = static_cast<u128>(fixed_of(v, 126));
     }
+    mpfr_const_log2(v, MPFR_RNDN);
+    const auto ln2_112 = static_cast<u128>(fixed_of(v, 112));
+    ln2_high = static_cast<s64>(ln2_112 >> 63);
+    ln2_low = static_cast<s64>(ln2_112 & ((u128{1} << 63) - 1));
+    ln2_120 = static_cast<u128>(fixed_of(v, 120));
+    mpfr_ui_div(v, 1, v, MPFR_RNDN);
+    inverse_ln2 = static_cast<u64>(fixed_of(v, 63));
+    mpfr_clear(v);
+    for (int i = 0; i < kLnBins; ++i) {
+        // 2^18 / (1 + i / 256) = 2^26 / (256 + i), to nearest: half of 2^27 / (256 + i) truncated, rounded up.
+        reciprocal[i] = static_cast<std::uint32_t>(((1L << 27) / (256 + i) + 1) / 2);
+        minus_ln_reciprocal[i] = table_value(true, reciprocal[i], 18, true, 112);
+    }
+}
+
+[[gnu::always_inline]] inline const first_tables& first() {
+    static const first_tables t;
+    return t;
+}
+
+using lnexp_detail::approximation;
+
+// The fields of the nearest working value, when every value within the bound rounds to
+// it and it is normal; else false.
+inline bool rounded_if_decided(const approximation& v, working_fields& out) {
+    u64 high = static_cast<u64>(v.a >> 64), low = static_cast<u64>(v.a);
+    if (high == 0) return false;
+    const int shift = std::countl_zero(high);
+    // Moved up with the value, the bound stays below a quarter unit of the significand:
+    // then no value within it lies in another binade and rounds otherwise.
+    if (shift > 61 - v.bound_bits) return false;
+    high = (high << shift) | (low >> 1 >> (63 - shift));
+    low <<= shift;
+    constexpr u64 kHalf = u64{1} << 63;
+    const u64 distance = low >= kHalf ? low - kHalf : kHalf - low;
+    if (distance <= u64{1} << (v.bound_bits + shift)) return false;
+    u64 significand = high + (low >> 63);
+    int exponent = 127 - shift - v.scale;  // of the leading bit
+    if (significand == 0) {  // rounded up out of the 64 bits
+        significand = kHalf;
+        ++exponent;
+    }
+    if (exponent < -16382 || exponent > 16383) return false;  // denormal or infinite
+    out = {v.negative, static_cast<unsigned>(exponent + 16383), significand};
+    return true;
+}
+
+// ln x for x = m 2^(e - 63), m's leading bit set.
+inline approximation ln_approximated(u64 m, int e) {
+    const first_tables& t = first();
+    const int i = static_cast<int>(((m >> 54) + 1) >> 1) - 256;
+    const s128 z81 = static_cast<s128>(u128{m} * t.reciprocal[i]) - (s128{1} << 81);
+    const auto z72 = bits_from(z81, 9);
+    const auto z64 = bits_from(z81, 17);
+    s64 q = ln_coefficient(8);
+    q = ln_coefficient(7) + high_half(z64, q);
+    q = ln_coefficient(6) + high_half(z64, q);
+    q = ln_coefficient(5) + high_half(z64, q);
+    q = ln_coefficient(4) + high_half(z64, q);
+    q = ln_coefficient(3) + high_half(z64, q);
+    const s64 z2 = high_half(z72, z72);       // z^2 2^80, below 2^62
+    const s64 z3 = high_half(z2 * 2, z72);    // z^3 2^89
+    const s64 z3q = high_half(z3 * 2, q);     // z^3 q 2^89
+    const s128 e_ln2 = (static_cast<s128>(e * t.ln2_high) << 63) + static_cast<s128>(e) * t.ln2_low;
+    const s128 sum = e_ln2 + t.minus_ln_reciprocal[i] + (z81 << 31) - (static_cast<s128>(z2) << 31) +
+                     (static_cast<s128>(z3q) << 23);
+    const bool negative = sum < 0;
+    return {negative, static_cast<u128>(with_sign(negative, sum)), 112, kLnBoundBits};
+}
+
+// exp x for x = +-m 2^(e - 63), m's leading bit set, e in -65..13.
+inline approximation exp_approximated(bool negative, u64 m, int e) {
+    const first_tables& t = first();
+    const int down = 13 - e;  // |x| 2^50 = m >> down
+    const u64 x50 = down < 64 ? m >> down : 0;
+    const auto n = static_cast<u64>((u128{x50} * t.inverse_ln2 + (u128{1} << 104)) >> 105);
+    // |x| and n ln 2 / 256 at 2^-128 both wrap; their difference is below 2^-9.5.
+    const auto r_magnitude = static_cast<s128>((u128{m} << (e + 65)) - n * t.ln2_120);
+    const s128 r = with_sign(negative, r_magnitude);
+    const s64 signed_n = with_sign(negative, static_cast<s64>(n));
+    const u128 T = t.exp2[signed_n & (kExpSteps - 1)];
+    const auto E = static_cast<int>(signed_n >> 8);
+    const auto r64 = bits_from(r, 64);
+    s64 q = exp_coefficient(7);
+    q = exp_coefficient(6) + high_half(r64, q);
+    q = exp_coefficient(5) + high_half(r64, q);
+    q = exp_coefficient(4) + high_half(r64, q);
+    q = exp_coefficient(3) + high_half(r64, q);
+    q = exp_coefficient(2) + high_half(r64, q);
+    const auto r72 = bits_from(r, 56);
+    const s64 r2 = high_half(r72, r72);     // r^2 2^80, below 2^61
+    const s64 r2q = high_half(r2 * 4, q);   // r^2 q 2^81
+    const s128 p = r + (static_cast<s128>(r2q) << 47);  // exp r - 1 at 2^-128
+    const auto T_high = static_cast<s64>(T >> 64);  // below 2^63
+    const auto T_low = static_cast<u64>(T);
+    const auto p_high = bits_from(p, 64);
+    const auto p_low = static_cast<u64>(p);
+    const s128 Tp = static_cast<s128>(T_high) * p_high +
+                    static_cast<s64>((u128{static_cast<u64>(T_high)} * p_low) >> 64) +
+                    high_half_unsigned_signed(T_low, p_high);
+    return {false, T + static_cast<u128>(Tp), 126 - E, kExpBoundBits};
+}
+
+inline bool ln_first_fields(const working_fields& f, working_fields& out) {
+    return rounded_if_decided(ln_approximated(f.significand, static_cast<int>(f.exponent_field) - 16383), out);
+}
+inline bool exp_first_fields(const working_fields& f, working_fields& out) {
+    return rounded_if_decided(
+        exp_approximated(f.negative, f.significand, static_cast<int>(f.exponent_field) - 16383), out);
+}
+
+// Normal, above 0, leading bit set (the x87 calls a value with it clear invalid).
+inline bool in_ln_first_range(const working_fields& f) {
+    return !f.negative && f.exponent_field - 1 < 0x7FFE && static_cast<s64>(f.significand) < 0;
+}
+// |x| in [2^-65, 2^14), leading bit set.
+inline bool in_exp_first_range(const working_fields& f) {
+    return f.exponent_field - (16383 - 65) <= 65 + 13 && static_cast<s64>(f.significand) < 0;
+}
+
+// What the first route leaves: the special values, then the second route, then MPFR.
+[[gnu::noinline]] WORKING ln_by_later_routes(WORKING x) {
     if (working_isnan(x)) return x + x;
     if (x < 0) return WORKING(0) / WORKING(0);
     if (x == 0) return -WORKING(1) / WORKING(0);
     if (working_isinf(x)) return x;
-    if (const std::optional<WORKING> fast = lnexp_detail::ln_fast(x)) return *fast;
+    if (const std::optional<WORKING> second = lnexp_detail::ln_second(x)) return *second;
     return lnexp_detail::ln_by_mpfr(x);
 }
 
-WORKING working_exp(WORKING x) {
-    const working_fields f = fields_of(x);
-    if (f.exponent_field - 1 < 16383 + 13) [[likely]] {  // normal, below 2^14 in magnitude
-        if (const std::optional<WORKING> fast = lnexp_detail::exp_fast(x)) return *fast;
-        if (!(x > 11357) && !(x < -11400)) return lnexp_detail::exp_by_mpfr(x);
-    }
+[[gnu::noinline]] WORKING exp_by_later_routes(WORKING x) {
     if (working_isnan(x)) return x + x;
     if (working_isinf(x)) return x < 0 ? WORKING(0) : x;
     if (x == 0) return 1;
     // Beyond these the result is infinite or below half the smallest denormal.
     if (x > 11357) return WORKING(1) / WORKING(0);
     if (x < -11400) return 0;
-    if (const std::optional<WORKING> fast = lnexp_detail::exp_fast(x)) return *fast;
+    if (const std::optional<WORKING> second = lnexp_detail::exp_second(x)) return *second;
     return lnexp_detail::exp_by_mpfr(x);
+}
+
+}  // namespace
+
+std::optional<WORKING> lnexp_detail::ln_first(WORKING x) {
+    const working_fields f = fields_of(x);
+    working_fields result;
+    if (in_ln_first_range(f) && ln_first_fields(f, result)) return from_fields(result);
+    return std::nullopt;
+}
+
+std::optional<lnexp_detail::approximation> lnexp_detail::ln_first_approximation(WORKING x) {
+    const working_fields f = fields_of(x);
+    if (!in_ln_first_range(f)) return std::nullopt;
+    return ln_approximated(f.significand, static_cast<int>(f.exponent_field) - 16383);
+}
+
+std::optional<lnexp_detail::approximation> lnexp_detail::exp_first_approximation(WORKING x) {
+    const working_fields f = fields_of(x);
+    if (!in_exp_first_range(f)) return std::nullopt;
+    return exp_approximated(f.negative, f.significand, static_cast<int>(f.exponent_field) - 16383);
+}
+
+std::optional<WORKING> lnexp_detail::exp_first(WORKING x) {
+    const working_fields f = fields_of(x);
+    working_fields result;
+    if (in_exp_first_range(f) && exp_first_fields(f, result)) return from_fields(result);
+    return std::nullopt;
+}
+
+WORKING working_ln(WORKING x) {
+    const working_fields f = fields_of(x);
+    working_fields result;
+    if (in_ln_first_range(f) && ln_first_fields(f, result)) [[likely]]
+        return from_fields(result);
+    return ln_by_later_routes(x);
+}
+
+WORKING working_exp(WORKING x) {
+    const working_fields f = fields_of(x);
+    working_fields result;
+    if (in_exp_first_range(f) && exp_first_fields(f, result)) [[likely]]
+        return from_fields(result);
+    return exp_by_later_routes(x);
 }

@@ -200,16 +200,6 @@ std::uint64_t scaled_to_integer(std::uint64_t m, int q, int P) {
 
 }  // namespace
 
-decimal_digits significant_digits_by_printf(WORKING magnitude) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17Le", static_cast<long double>(magnitude));  // exactly rounded
-    decimal_digits d{};
-    d.digit[0] = text[0];
-    std::memcpy(d.digit + 1, text + 2, kSignificantDigits - 1);
-    d.exponent = std::atoi(text + 2 + kSignificantDigits - 1 + 1);
-    return d;
-}
-
 decimal_digits significant_digits(WORKING magnitude) {
     // magnitude = m * 2^q with 2^63 <= m < 2^64 (denormals normalised).
     const working_fields f = fields_of(magnitude);

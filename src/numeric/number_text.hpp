@@ -28,7 +28,5 @@ struct decimal_digits {
     char digit[18];
     int exponent;
 };
-// By integer arithmetic on the binary value (snprintf only for magnitudes beyond 2^±300).
+// By integer arithmetic on the binary value.
 decimal_digits significant_digits(WORKING magnitude);
-// The same through snprintf("%.17Le"), which rounds the exact expansion.
-decimal_digits significant_digits_by_printf(WORKING magnitude);

@@ -26,12 +26,12 @@ BYTE_MAP_ REAL_TO_BYTES(WORKING x) {
     if (p.exponent_field == 0 || p.significand == 0) return {};
     int e = static_cast<int>(p.exponent_field) - kWorkingBias + kBias;
     if (e <= 0) return {};  // underflow is decided before rounding, and loses the sign
-    if (e >= 256) RUNTIME_ERROR(205);
+    if (e >= 256) RUNTIME_ERROR(205, error_site::real_too_large);
     std::uint64_t kept = p.significand >> 24;  // the implicit one and 39 fraction bits
     kept += (p.significand >> 23) & 1u;        // one guard bit; the rest is ignored
     if (kept == (std::uint64_t{1} << 40)) {
         kept >>= 1;
-        if (++e == 256) RUNTIME_ERROR(205);
+        if (++e == 256) RUNTIME_ERROR(205, error_site::real_too_large);
     }
     return pack(e, kept & ((std::uint64_t{1} << 39) - 1), p.negative);
 }

@@ -120,9 +120,9 @@ inline double rounded_to_real(WORKING x) {
 inline double rounded_to_real(WORKING x) {
     using namespace real_detail;
     const WORKING magnitude = x < 0 ? -x : x;
-    if (magnitude < 0x1p-128L) [[unlikely]]
+    if (magnitude < 0x1p-128_w) [[unlikely]]
         return 0.0;  // underflow is decided before rounding, and loses the sign
-    if (!(magnitude < 0x1p127L)) [[unlikely]]
+    if (!(magnitude < 0x1p127_w)) [[unlikely]]
         return rounded_by_exact_path(x);
     // The nearest double has the same leading 41 bits as x, except when rounding to 53 bits
     // carried up into bit 12 from a value just below a multiple of 2^12 units: then the

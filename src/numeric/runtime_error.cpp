@@ -2,11 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-extern "C" char __executable_start;  // start of the executable's image, from the linker
 
 namespace {
 
@@ -21,20 +18,20 @@ void write_stdout(const char* text, unsigned long length) {
 
 runtime_error_sink sink{[] {}, write_stdout};
 
-void report(int code, std::uintptr_t site) {
-    const std::uintptr_t offset = site - reinterpret_cast<std::uintptr_t>(&__executable_start);
-    char text[48];
-    const int n = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code,
-                                static_cast<unsigned>((offset >> 16) & 0xFFFFu), static_cast<unsigned>(offset & 0xFFFFu));
-    sink.flush();
-    sink.write(text, static_cast<unsigned long>(n));
-}
-
 }  // namespace
+
+int runtime_error_report(int code, error_site site, char* text) {
+    const auto location = static_cast<std::uint32_t>(site);
+    return std::snprintf(text, RUNTIME_ERROR_REPORT_SIZE, "Runtime error %03d at %04X:%04X.\r\n", code,
+                         static_cast<unsigned>(location >> 16), static_cast<unsigned>(location & 0xFFFFu));
+}
 
 void set_runtime_error_sink(runtime_error_sink s) { sink = s; }
 
-__attribute__((noinline)) void RUNTIME_ERROR(int code) {
-    report(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+void RUNTIME_ERROR(int code, error_site site) {
+    char text[RUNTIME_ERROR_REPORT_SIZE];
+    const int n = runtime_error_report(code, site, text);
+    sink.flush();
+    sink.write(text, static_cast<unsigned long>(n));
     std::_Exit(code);
 }

@@ -1,12 +1,6 @@
 #include "numeric/soft_extended.hpp"
 
 #include <bit>
-#include <cfloat>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <ostream>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -95,59 +89,7 @@ soft_extended soft_extended::rounded(bool negative, u128 m, int q, bool sticky) 
     return from_fields(negative, (kept & kTop) != 0 ? kMinNormalField : 0, kept);
 }
 
-soft_extended soft_extended::from_integer(std::int64_t n) {
-    if (n == 0) return zero(false);
-    const bool negative = n < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    return rounded(negative, magnitude, 0, false);
-}
-
-soft_extended soft_extended::from_unsigned(std::uint64_t n) { return n == 0 ? zero(false) : rounded(false, n, 0, false); }
-
-soft_extended::soft_extended(double d) {
-    const auto bits = std::bit_cast<std::uint64_t>(d);
-    const bool negative = (bits >> 63) != 0;
-    const int field = static_cast<int>((bits >> 52) & 0x7FF);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    if (field == 0x7FF) {
-        *this = fraction == 0 ? infinity(negative) : from_fields(negative, MAX_FIELD, kTop | kQuiet | (fraction << 11));
-    } else if (field == 0 && fraction == 0) {
-        *this = zero(negative);
-    } else {
-        const std::uint64_t m = field == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-        *this = rounded(negative, m, (field == 0 ? 1 : field) - 1075, false);
-    }
-}
-
-soft_extended::soft_extended(long double x) {
-    if constexpr (LDBL_MANT_DIG == 64) {
-        // The x87 format itself: the same ten bytes.
-        unsigned char raw[sizeof x];
-        std::memcpy(raw, &x, sizeof raw);
-        std::memcpy(&significand_, raw, 8);
-        sign_exponent_ = static_cast<std::uint16_t>(raw[8] | (raw[9] << 8));
-    } else if constexpr (LDBL_MANT_DIG <= 53) {
-        *this = soft_extended(static_cast<double>(x));
-    } else {
-        const bool negative = std::signbit(x);
-        if (std::isnan(x)) {
-            *this = from_fields(negative, MAX_FIELD, kTop | kQuiet);
-        } else if (std::isinf(x)) {
-            *this = infinity(negative);
-        } else if (x == 0) {
-            *this = zero(negative);
-        } else {
-            int e;
-            const long double f = std::frexp(std::fabs(x), &e);  // [0.5, 1): at most 128 bits below the point
-            const long double scaled = std::ldexp(f, 64);
-            const auto high = static_cast<std::uint64_t>(scaled);
-            const auto low = static_cast<std::uint64_t>(std::ldexp(scaled - static_cast<long double>(high), 64));
-            *this = rounded(negative, (u128{high} << 64) | low, e - 128, false);
-        }
-    }
-}
-
-soft_extended::operator double() const {
+double soft_extended::double_outside_normal() const {
     const std::uint64_t sign = negative() ? kTop : 0;
     if (is_nan()) return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | ((significand_ | kQuiet) << 1 >> 12));
     if (is_inf()) return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52));
@@ -168,27 +110,6 @@ soft_extended::operator double() const {
     return std::bit_cast<double>(sign | bits);
 }
 
-soft_extended::operator long double() const {
-    if constexpr (LDBL_MANT_DIG == 64) {
-        long double x = 0;
-        unsigned char raw[sizeof x] = {};
-        std::memcpy(raw, &significand_, 8);
-        raw[8] = static_cast<unsigned char>(sign_exponent_);
-        raw[9] = static_cast<unsigned char>(sign_exponent_ >> 8);
-        std::memcpy(&x, raw, sizeof x);
-        return x;
-    } else if constexpr (LDBL_MANT_DIG <= 53) {
-        return static_cast<double>(*this);
-    } else {
-        const long double sign = negative() ? -1.0L : 1.0L;
-        if (is_nan()) return sign * std::numeric_limits<long double>::quiet_NaN();
-        if (is_inf()) return sign * std::numeric_limits<long double>::infinity();
-        if (significand_ == 0) return sign * 0.0L;
-        const unpacked u = unpack(*this);
-        return sign * std::ldexp(static_cast<long double>(u.m), u.e);
-    }
-}
-
 soft_extended::operator std::int64_t() const {
     constexpr auto kIndefinite = static_cast<std::int64_t>(kTop);
     if (is_nan() || is_inf()) return kIndefinite;
@@ -200,7 +121,7 @@ soft_extended::operator std::int64_t() const {
     return u.negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-soft_extended operator+(soft_extended a, soft_extended b) {
+soft_extended soft_extended::sum(soft_extended a, soft_extended b) {
     if (a.is_nan() || b.is_nan()) return nan_of(a, b);
     if (a.is_inf()) return b.is_inf() && a.negative() != b.negative() ? default_nan() : a;
     if (b.is_inf()) return b;
@@ -225,12 +146,12 @@ soft_extended operator+(soft_extended a, soft_extended b) {
     return soft_extended::rounded(x.negative, sum, x.e - 62, false);
 }
 
-soft_extended operator-(soft_extended a, soft_extended b) {
+soft_extended soft_extended::difference(soft_extended a, soft_extended b) {
     if (b.is_nan()) return nan_of(a, b);
-    return a + -b;
+    return sum(a, -b);
 }
 
-soft_extended operator*(soft_extended a, soft_extended b) {
+soft_extended soft_extended::product(soft_extended a, soft_extended b) {
     if (a.is_nan() || b.is_nan()) return nan_of(a, b);
     const bool negative = a.negative() != b.negative();
     if (a.is_inf() || b.is_inf()) return a.is_zero() || b.is_zero() ? default_nan() : infinity(negative);
@@ -239,7 +160,7 @@ soft_extended operator*(soft_extended a, soft_extended b) {
     return soft_extended::rounded(negative, u128{x.m} * y.m, x.e + y.e, false);
 }
 
-soft_extended operator/(soft_extended a, soft_extended b) {
+soft_extended soft_extended::quotient(soft_extended a, soft_extended b) {
     if (a.is_nan() || b.is_nan()) return nan_of(a, b);
     const bool negative = a.negative() != b.negative();
     if (a.is_inf()) return b.is_inf() ? default_nan() : infinity(negative);
@@ -251,31 +172,11 @@ soft_extended operator/(soft_extended a, soft_extended b) {
     // remainder, jammed below it.
     const int up = x.m >= y.m ? 63 : 64;
     const u128 numerator = u128{x.m} << up;
-    const auto quotient = static_cast<std::uint64_t>(numerator / y.m);
-    const u128 twice_rest = (numerator % y.m) << 1;
+    const soft_quotient q =
+        soft_divide(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator), y.m);
+    const u128 twice_rest = u128{q.remainder} << 1;
     const bool half = twice_rest >= y.m;
     const bool below = half ? twice_rest != y.m : twice_rest != 0;
-    const u128 m = (u128{quotient} << 64) | (half ? u128{kTop} : 0) | (below ? 1 : 0);
+    const u128 m = (u128{q.quotient} << 64) | (half ? u128{kTop} : 0) | (below ? 1 : 0);
     return soft_extended::rounded(negative, m, x.e - y.e - up - 64, false);
-}
-
-bool operator==(soft_extended a, soft_extended b) { return (a <=> b) == std::partial_ordering::equivalent; }
-
-std::partial_ordering operator<=>(soft_extended a, soft_extended b) {
-    if (a.is_nan() || b.is_nan()) return std::partial_ordering::unordered;
-    if (a.is_zero() && b.is_zero()) return std::partial_ordering::equivalent;
-    // Sign and magnitude: the magnitude orders as the exponent field, then the significand.
-    const u128 ma = (u128{a.exponent_field()} << 64) | a.significand();
-    const u128 mb = (u128{b.exponent_field()} << 64) | b.significand();
-    const bool na = a.negative() && !a.is_zero(), nb = b.negative() && !b.is_zero();
-    if (na != nb) return na ? std::partial_ordering::less : std::partial_ordering::greater;
-    if (ma == mb) return std::partial_ordering::equivalent;
-    return (ma < mb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
-}
-
-std::ostream& operator<<(std::ostream& out, soft_extended x) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.21Lg [%c%04X %016llX]", static_cast<long double>(x), x.negative() ? '-' : '+',
-                  x.exponent_field(), static_cast<unsigned long long>(x.significand()));
-    return out << text;
 }

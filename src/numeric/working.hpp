@@ -24,6 +24,16 @@ static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_lim
 using WORKING = long double;
 #endif
 
+// A constant of the working type, made by the compiler: 1.0_w, 0x1p-128_w. It must be exact
+// as a double (or it does not compile), so that its decimal is rounded once, the same way
+// everywhere, and no machine converts it from a wider type while the program runs.
+consteval WORKING operator""_w(long double x) {
+    const auto d = static_cast<double>(x);
+    if (static_cast<long double>(d) != x) throw "a working constant must be exact as a double";
+    return WORKING(d);
+}
+consteval WORKING operator""_w(unsigned long long n) { return WORKING(n); }
+
 // The fields of a working value as the x87 lays them out: sign, 15-bit biased exponent
 // (0 for zero and denormals, 0x7FFF for infinities and NaN), significand with its
 // leading bit explicit.

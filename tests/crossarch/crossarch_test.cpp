@@ -1,8 +1,9 @@
 // Whole runs of this build's program (a cross build, run under the emulator) against the
 // same program built for the build machine itself, byte for byte: standard output,
-// standard error, exit status and the results file. Every run is seeded through
-// GADEMO_SEEDS, so both machines make the same draws without a fake clock; any
-// difference is a difference of the arithmetic.
+// standard error, exit status and the results file. The build machine's program runs
+// twice, with its own working type (the x87's on x86-64) and with the program's own type.
+// Every run is seeded through GADEMO_SEEDS, so all make the same draws without a fake
+// clock; any difference is a difference of the arithmetic, or of a runtime error's report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ struct cross_run {
     std::string seeds;                   // GADEMO_SEEDS
     std::string stdin_text;
     bool traced = false;
+    int status = 0;  // the exit status the run ends with: 0, or the runtime error's code
 };
 
 void PrintTo(const cross_run& run, std::ostream* os) { *os << run.name; }
@@ -128,6 +130,67 @@ std::vector<cross_run> drawn_runs(int count) {
     return runs;
 }
 
+// Runs that end in a runtime error. Goals near the top of the REAL range, of either sign:
+// a member of the other sign bred far enough out puts the distance beyond the range (205),
+// in the first generation or after hundreds, in the first experiment or a later one.
+// Arguments beyond the range (205 before any experiment). Prompts answered with what is
+// not a number of their kind (106), with a real beyond the range (205), or left when the
+// input ends (106).
+std::vector<cross_run> error_runs() {
+    std::mt19937_64 draw(20270105);
+    const auto uniform = [&](long low, long high) { return std::uniform_int_distribution<long>(low, high)(draw); };
+    const auto text = [](const char* format, double value) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        return std::string(buffer);
+    };
+    const auto seeds_for = [&](long experiments) {
+        std::string seeds;
+        for (long e = 0; e < experiments; ++e)
+            seeds += (e ? "," : "") + std::to_string(static_cast<std::uint32_t>(draw()));
+        return seeds;
+    };
+    std::vector<cross_run> runs;
+    for (int n = 0; n < 30; ++n) {
+        const long k = n % 3 == 0 ? uniform(1, 3) : n % 3 == 1 ? uniform(4, 60) : uniform(61, 1000);
+        const double magnitude = 1.0e38 + static_cast<double>(uniform(0, 7014)) * 1.0e34;
+        const std::string digits = std::to_string(uniform(2, 11));
+        const std::string goal = text(("%." + digits + "g").c_str(), uniform(0, 1) == 0 ? magnitude : -magnitude);
+        const long experiments = uniform(1, 3);
+        // The tolerance G / E stays below the starting minimum 10^37, so no run meets it at once.
+        const long error = std::clamp<long>(std::min<long>(2000, 60000 / k) * k / 256, 20, 32501);
+        const std::vector<std::string> arguments{std::to_string(k), goal, std::to_string(error), "0.9", "0.5", "0.95",
+                                                 std::to_string(experiments)};
+        runs.push_back({"distance beyond the range " + std::to_string(n + 1), arguments, seeds_for(experiments), "",
+                        false, 205});
+    }
+    const char* const too_large[] = {"1.7014118347e38", "-1.8e38", "1e39", "1.701411834604e38", "-3.4e38", "2e38"};
+    for (int n = 0; n < 6; ++n) {
+        std::vector<std::string> arguments{"10", "3.14", "10", "0.9", "0.5", "0.95", "1"};
+        arguments[static_cast<std::size_t>(n < 3 ? 1 : 2 + n - 2)] = too_large[n];
+        runs.push_back({"argument beyond the range " + std::to_string(n + 1), arguments, seeds_for(1), "", false, 205});
+    }
+    const char* const good[7] = {"10", "3.14", "20", "0.9", "0.5", "0.95", "2"};
+    struct bad_answer {
+        int prompt;
+        const char* typed;  // null: the input ends there
+        int status;
+    };
+    const bad_answer bad[] = {
+        {0, "ten", 106}, {0, nullptr, 106}, {0, "1.5", 106}, {1, "pi", 106},     {1, nullptr, 106},
+        {1, "1e39", 205}, {2, "$G", 106},   {2, nullptr, 106}, {3, "0,9", 106},  {3, "2e38", 205},
+        {4, "half", 106}, {5, nullptr, 106}, {6, "1e1", 106},  {6, nullptr, 106},
+    };
+    for (const bad_answer& b : bad) {
+        std::string typed;
+        for (int p = 0; p < b.prompt; ++p) typed += std::string(p == 0 ? "1001\n" : "") + good[p] + "\n";
+        if (b.typed != nullptr) typed += std::string(b.typed) + "\n";
+        runs.push_back({"prompt " + std::to_string(b.prompt + 1) + " answered " + (b.typed ? b.typed : "(input ends)"),
+                        {}, seeds_for(2), typed, false, b.status});
+    }
+    return runs;
+}
+
 struct outcome {
     child_result result;
     std::string results_file;
@@ -164,13 +227,9 @@ std::string first_difference(const std::string& here, const std::string& there) 
     return "line " + std::to_string(line) + "\n  this build:    " + line_at(here) + "\n  build machine: " + line_at(there);
 }
 
-void expect_same_on_both(const cross_run& run) {
-    const outcome here = run_on(run.traced ? GADEMO_TRACED_BINARY : GADEMO_BINARY, run);
-    const outcome there = run_on(run.traced ? BUILD_MACHINE_TRACED_GADEMO : BUILD_MACHINE_GADEMO, run);
-    ASSERT_FALSE(here.result.timed_out || there.result.timed_out) << command_of(run);
-    // Every run here completes its experiments: two runs refused alike would prove nothing.
-    EXPECT_EQ(there.result.exit_code(), 0) << there.result.err << command_of(run);
-    EXPECT_FALSE(there.results_file.empty()) << command_of(run);
+void expect_same_as(const char* which, const outcome& here, const outcome& there, const cross_run& run) {
+    SCOPED_TRACE(which);
+    ASSERT_FALSE(here.result.timed_out) << command_of(run);
     EXPECT_EQ(here.result.status, there.result.status) << command_of(run);
     if (here.result.out != there.result.out)
         ADD_FAILURE() << "standard output differs at " << first_difference(here.result.out, there.result.out) << "\n"
@@ -179,6 +238,25 @@ void expect_same_on_both(const cross_run& run) {
     if (here.results_file != there.results_file)
         ADD_FAILURE() << "GARESULT.DAT differs at " << first_difference(here.results_file, there.results_file) << "\n"
                       << command_of(run);
+}
+
+void expect_same_on_both(const cross_run& run) {
+    const outcome there = run_on(run.traced ? BUILD_MACHINE_TRACED_GADEMO : BUILD_MACHINE_GADEMO, run);
+    ASSERT_FALSE(there.result.timed_out) << command_of(run);
+    // Every run ends as it is meant to: runs refused alike, or ended early alike, would
+    // prove nothing.
+    EXPECT_EQ(there.result.exit_code(), run.status) << there.result.err << there.result.out.substr(0, 2000)
+                                                     << command_of(run);
+    if (run.status == 0) {
+        EXPECT_FALSE(there.results_file.empty()) << command_of(run);
+    } else {
+        EXPECT_NE(there.result.out.find("Runtime error "), std::string::npos) << command_of(run);
+    }
+    expect_same_as("this build against the build machine's",
+                   run_on(run.traced ? GADEMO_TRACED_BINARY : GADEMO_BINARY, run), there, run);
+    expect_same_as("the build machine's with the own type against the same with its own",
+                   run_on(run.traced ? BUILD_MACHINE_OWN_TYPE_TRACED_GADEMO : BUILD_MACHINE_OWN_TYPE_GADEMO, run),
+                   there, run);
 }
 
 // The emulated tests start this build's programs themselves, which the kernel can do only
@@ -215,5 +293,18 @@ TEST_P(DrawnRuns, AreTheSameOnBothMachines) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Drawn, DrawnRuns, testing::Range(0, kBatches));
+
+constexpr int kErrorBatches = 4;
+
+class ErrorRuns : public testing::TestWithParam<int> {};
+
+TEST_P(ErrorRuns, EndInTheSameReportOnBothMachines) {
+    static const std::vector<cross_run> runs = error_runs();
+    for (std::size_t n = static_cast<std::size_t>(GetParam()); n < runs.size(); n += kErrorBatches) {
+        SCOPED_TRACE(runs[n].name);
+        expect_same_on_both(runs[n]);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Errors, ErrorRuns, testing::Range(0, kErrorBatches));
 
 }  // namespace

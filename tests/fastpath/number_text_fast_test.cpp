@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -14,6 +17,17 @@
 namespace {
 
 std::string digits_text(const decimal_digits& d) { return std::string(d.digit, 18) + "e" + std::to_string(d.exponent); }
+
+// The digits through snprintf("%.17Le"), which rounds the exact expansion.
+decimal_digits significant_digits_by_printf(WORKING magnitude) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17Le", static_cast<long double>(magnitude));
+    decimal_digits d{};
+    d.digit[0] = text[0];
+    std::memcpy(d.digit + 1, text + 2, 17);
+    d.exponent = std::atoi(text + 2 + 17 + 1);
+    return d;
+}
 
 void expect_same_digits(WORKING magnitude) {
     const decimal_digits fast = significant_digits(magnitude);

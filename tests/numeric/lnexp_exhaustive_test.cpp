@@ -1,71 +1,66 @@
-// ln and exp against MPFR on 10^7 seeded arguments of each range the program uses (ln of
-// every stored distance, exp of minus a stored logarithm), through both routes, with the
-// rate at which the fast route leaves the rounding to MPFR.
+// ln and exp against MPFR on seeded arguments: 10^7 of each range the program uses (ln of
+// every stored distance, exp of minus a stored logarithm) and 2 x 10^6 of any argument of
+// either function, through every route, with the rate at which each route leaves the
+// rounding to the next.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <tuple>
 
 #include "exhaustive_support.hpp"
+#include "lnexp_arguments.hpp"
 #include "mpfr_reference.hpp"
 #include "numeric/lnexp_detail.hpp"
-#include "numeric/real.hpp"
 
 namespace {
 
 using namespace lnexp_check;
 
-// ---- 10^7 seeded arguments per range ----
-
-using exhaustive::cases;
-
-// A stored distance: every REAL value above 0 alike (exponent byte 1..255, 39 random bits).
-double random_real(exhaustive::draws& d) {
-    const std::uint64_t bits = d.next();
-    const int exponent = 1 + static_cast<int>(bits % 255);
-    const std::uint64_t fraction = (bits >> 8) & ((std::uint64_t{1} << 39) - 1);
-    return std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << 39)), exponent - 129 - 39);
-}
-
 constexpr int kShards = 8;
 
 struct range_case {
-    const char* name;
-    bool ln;
+    family f;
+    long divisor;  // of the exhaustive count
 };
 
 class LnExpRange : public ::testing::TestWithParam<std::tuple<range_case, int>> {};
 
 TEST_P(LnExpRange, IsCorrectlyRoundedOnEveryCase) {
     const auto& [range, shard] = GetParam();
-    exhaustive::draws draws((range.ln ? 0x1000 : 0x2000) + static_cast<std::uint64_t>(shard));
-    const long n = cases() / kShards;
-    long differences = 0, undecided = 0;
+    const bool ln = is_ln(range.f);
+    exhaustive::draws draws(0x1000 * (1 + static_cast<std::uint64_t>(range.f)) + static_cast<std::uint64_t>(shard));
+    const long n = exhaustive::cases() / range.divisor / kShards;
+    long differences = 0, left_by_first = 0, left_by_second = 0;
     for (long i = 0; i < n; ++i) {
-        const double d = random_real(draws);
-        // exp's argument as the program makes it: -DIST, DIST = ln d stored.
-        const WORKING x = range.ln ? WORKING(d) : -WORKING(stored_ln(d));
-        const WORKING got = range.ln ? working_ln(x) : working_exp(x);
-        const std::optional<WORKING> fast = range.ln ? lnexp_detail::ln_fast(x) : lnexp_detail::exp_fast(x);
-        const WORKING wanted = reference(range.ln, x);
-        if (!fast) ++undecided;
-        if ((!same(got, wanted) || (fast && !same(*fast, wanted))) && ++differences <= 5)
-            ADD_FAILURE() << range.name << " of " << shown(x) << ": " << shown(got) << ", correct " << shown(wanted);
+        const WORKING x = argument(range.f, draws);
+        const WORKING got = ln ? working_ln(x) : working_exp(x);
+        const std::optional<WORKING> first = ln ? lnexp_detail::ln_first(x) : lnexp_detail::exp_first(x);
+        const std::optional<WORKING> second = ln ? lnexp_detail::ln_second(x) : lnexp_detail::exp_second(x);
+        const WORKING wanted = reference(ln, x);
+        if (!first) ++left_by_first;
+        if (!first && !second) ++left_by_second;
+        const bool wrong = !same(got, wanted) || (first && !same(*first, wanted)) || (second && !same(*second, wanted));
+        if (wrong && ++differences <= 5)
+            ADD_FAILURE() << name_of(range.f) << " of " << shown(x) << ": " << shown(got) << ", correct "
+                          << shown(wanted);
     }
     EXPECT_EQ(differences, 0);
-    std::printf("%s shard %d: %ld cases, %ld left to MPFR by the fast route\n", range.name, shard, n, undecided);
-    RecordProperty("undecided", std::to_string(undecided));
+    std::printf("%s shard %d: %ld cases, %ld left by the first route, %ld of them by the second too\n",
+                name_of(range.f), shard, n, left_by_first, left_by_second);
+    RecordProperty("left_by_first", std::to_string(left_by_first));
+    RecordProperty("left_by_second", std::to_string(left_by_second));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, LnExpRange,
-                         ::testing::Combine(::testing::Values(range_case{"ln_of_every_real", true},
-                                                              range_case{"exp_of_minus_stored_ln", false}),
+                         ::testing::Combine(::testing::Values(range_case{family::ln_of_every_real, 1},
+                                                              range_case{family::exp_of_minus_stored_ln, 1},
+                                                              range_case{family::ln_of_any_working, 5},
+                                                              range_case{family::exp_of_any_argument, 5}),
                                             ::testing::Range(0, kShards)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
+                             return std::string(name_of(std::get<0>(info.param).f)) + "_" +
                                     std::to_string(std::get<1>(info.param));
                          });
 

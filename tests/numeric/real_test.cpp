@@ -94,7 +94,7 @@ TEST_P(RealOverflow, StopsWithRuntimeError205) {
             ::dup2(2, 1);
             REAL_TO_BYTES(x);
         },
-        testing::ExitedWithCode(205), "^Runtime error 205 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+        testing::ExitedWithCode(205), "^Runtime error 205 at 0001:65B5\\.\r\n$");
 }
 INSTANTIATE_TEST_SUITE_P(Examples, RealOverflow, testing::ValuesIn(kOverflowCases));
 

@@ -30,7 +30,7 @@ soft_extended make(bool negative, long field, std::uint64_t significand) {
     return soft_extended::from_fields(negative, static_cast<unsigned>(field), significand | (std::uint64_t{1} << 63));
 }
 
-enum class operand_class { ordinary, wide, aligned, one_tiny, ties, midpoint_traps, edges };
+enum class operand_class { ordinary, wide, aligned, one_tiny, ties, midpoint_traps, edges, reals };
 
 soft_extended edge_value(draws& d) {
     const std::uint64_t pick = d.below(12);
@@ -80,8 +80,9 @@ void operands(operand_class c, draws& d, soft_extended& a, soft_extended& b) {
             return;
         }
         case operand_class::one_tiny: {
+            // Below a power of two the gap to the next value down is half the one up.
             const long gap = 60 + static_cast<long>(d.below(80));
-            a = make(sa, ea, ma);
+            a = make(sa, ea, d.below(4) == 0 ? std::uint64_t{1} << 63 : ma);
             b = make(sb, ea - gap, mb);
             return;
         }
@@ -110,6 +111,18 @@ void operands(operand_class c, draws& d, soft_extended& a, soft_extended& b) {
             a = edge_value(d);
             if (d.below(2) == 1) b = edge_value(d);
             else b = make(sb, ea, mb);
+            return;
+        }
+        case operand_class::reals: {
+            // What the program computes with: stored reals (40 significant bits) and draws
+            // (31), 2^-129 up to 2^127, often close in magnitude, as distances, weights and
+            // their sums are.
+            const int bits = d.below(2) == 1 ? 40 : 31;
+            const std::uint64_t keep = ~((std::uint64_t{1} << (64 - bits)) - 1);
+            const long fa = 16383 - 129 + static_cast<long>(d.below(256));
+            const long fb = d.below(2) == 1 ? fa - static_cast<long>(d.below(70)) : 16383 - 129 + static_cast<long>(d.below(256));
+            a = make(sa, fa, ma & keep);
+            b = make(sb, fb, mb & keep);
             return;
         }
     }
@@ -208,6 +221,37 @@ TEST_P(OwnTypeAgainstX87, ConversionsAgreeBitForBit) {
     EXPECT_EQ(differences, 0);
 }
 
+// The 128-by-64-bit division both ways (the processor's instruction where there is one, and
+// the reciprocal's estimate made exact that machines without one take) against the
+// compiler's 128-bit division: random operands, and those at the edges of the range.
+TEST(OwnTypeDivision, GivesTheExactQuotientAndRemainder) {
+    draws d(0xD1D0000u);
+    const long n = cases();
+    long differences = 0;
+    for (long i = 0; i < n; ++i) {
+        std::uint64_t divisor = d.next() | (std::uint64_t{1} << 63);
+        std::uint64_t hi = d.next() % divisor;
+        std::uint64_t lo = d.next();
+        switch (d.below(8)) {
+            case 0: divisor = std::uint64_t{1} << 63; hi %= divisor; break;
+            case 1: divisor = ~std::uint64_t{0}; break;
+            case 2: hi = divisor - 1; lo = ~std::uint64_t{0}; break;
+            case 3: hi = 0; lo >>= d.below(64); break;
+            case 4: lo = 0; hi = divisor >> 1; break;  // the quotients of significands of the same value
+            default: break;
+        }
+        const soft_uint128 numerator = (soft_uint128{hi} << 64) | lo;
+        const auto quotient = static_cast<std::uint64_t>(numerator / divisor);
+        const auto remainder = static_cast<std::uint64_t>(numerator % divisor);
+        for (const soft_quotient q : {soft_divide(hi, lo, divisor), soft_divide_by_reciprocal(hi, lo, divisor)}) {
+            if ((q.quotient != quotient || q.remainder != remainder) && ++differences <= 5)
+                ADD_FAILURE() << std::hex << hi << ":" << lo << " / " << divisor << " gave " << q.quotient << " rest "
+                              << q.remainder << ", not " << quotient << " rest " << remainder;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, OwnTypeAgainstX87,
                          ::testing::Values(class_case{"ordinary", operand_class::ordinary},
                                            class_case{"wide", operand_class::wide},
@@ -215,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, OwnTypeAgainstX87,
                                            class_case{"one_tiny", operand_class::one_tiny},
                                            class_case{"ties", operand_class::ties},
                                            class_case{"midpoint_traps", operand_class::midpoint_traps},
-                                           class_case{"edges", operand_class::edges}),
+                                           class_case{"edges", operand_class::edges},
+                                           class_case{"reals", operand_class::reals}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,7 +62,6 @@ contents)
   case $machine in
   62) built_for=amd64 ;;
   183) built_for=arm64 ;;
-  3) built_for=i386 ;;
   *) built_for=$(field Architecture) ;;  # a machine not named here: not checked
   esac
   [ "$(field Architecture)" = "$built_for" ] ||

@@ -77,7 +77,7 @@ TEST_P(EndingOnAFullConsole, KeepsItsStatusAndSaysTheConsoleFailed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndingOnAFullConsole,
-    testing::Values(ending_case{"RuntimeError", [] { RUNTIME_ERROR(205); }, 205, ""},
+    testing::Values(ending_case{"RuntimeError", [] { RUNTIME_ERROR(205, error_site::real_too_large); }, 205, ""},
                     ending_case{"Break",
                                 [] {
                                     ::raise(SIGINT);  // handled: the break waits for the next write

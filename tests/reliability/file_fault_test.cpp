@@ -24,11 +24,16 @@
 namespace reliability {
 namespace {
 
-const std::regex kReportLine(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
+const std::regex kReportLine(R"(Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.\r\n$)");
 
 std::string reported_code(const std::string& out) {
     std::smatch m;
     return std::regex_search(out, m, kReportLine) ? m[1].str() : "none";
+}
+
+std::string reported_location(const std::string& out) {
+    std::smatch m;
+    return std::regex_search(out, m, kReportLine) ? m[2].str() : "none";
 }
 
 void limit_file_size(rlim_t bytes) {
@@ -200,6 +205,14 @@ int expected_status(const std::string& operation) {
     return EIO;  // lock, size, seek and close report the system's code
 }
 
+// Where the report says the run stopped: the fixed location of the step that failed.
+std::string expected_location(const std::string& operation) {
+    if (operation == "open") return "0000:AB0A";
+    if (operation == "lock") return "0000:B598";
+    if (operation == "identity") return "0000:B579";
+    return "0000:B16E";  // placing, writing or closing the pair
+}
+
 // Only a failed close can leave its pair in the file: it was written whole, and without
 // the lock it cannot be taken back. It is not echoed, as the experiment failed.
 TEST(ResultsFileFailNth, EveryOperationFailingInTurnLeavesWholePairsOnly) {
@@ -238,6 +251,7 @@ TEST(ResultsFileFailNth, EveryOperationFailingInTurnLeavesWholePairsOnly) {
             }
             ++cases;
             EXPECT_EQ(run.result.exit_code(), expected_status(run.failed_operation)) << run.failed_operation;
+            EXPECT_EQ(reported_location(run.result.out), expected_location(run.failed_operation)) << run.failed_operation;
             for (std::size_t i = 0; i < added.texts.size(); ++i)
                 EXPECT_EQ(added.texts[i].rfind("K:", 0) == 0, i % 2 == 0) << "records out of their pairs";
 

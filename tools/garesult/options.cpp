@@ -69,8 +69,8 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
         app.add_flag("--summary", o.summary, "Summarise each setting: success rate, ert, quartiles, intervals");
     CLI::Option* compare = app.add_flag(
         "--compare", o.compare,
-        "Compare the settings of each task (same goal and E) with its best: Fisher's exact and log-rank tests, "
-        "ert ratios");
+        "Compare the settings of each task (same goal and E) with its best by their ert ratios: the set that "
+        "may be the best, the runs needed to tell them apart, Fisher's exact and log-rank tests");
     CLI::Option* wide = app.add_flag("--wide", o.wide, "Print every column of a table, however wide the terminal");
     CLI::Option* unit = app.add_option("--unit", o.unit,
                                        "Count costs in evaluations (K x generations, the default) or in generations")

@@ -114,10 +114,11 @@ void write_report(const options& o, views::report_input& input, const views::mes
         std::map<const analysis::setting_summary*, views::standing> standing;
         for (const analysis::task_comparison& task : analysis::compare_settings(s))
             for (const analysis::comparison& c : task.rows)
-                standing[c.setting] = !task.has_best      ? views::standing::unknown
-                                      : c.best            ? views::standing::best
+                standing[c.setting] = !task.has_best  ? views::standing::unknown
+                                      : c.best        ? views::standing::best
+                                      : c.may_be_best ? views::standing::may_be_best
                                       : c.distinguishable ? views::standing::worse
-                                                          : views::standing::tied;
+                                                          : views::standing::unknown;
         for (const analysis::setting_summary& x : s) input.standings.push_back(standing[&x]);
     }
     const analysis::cost_unit unit = *analysis::unit_named(o.unit);

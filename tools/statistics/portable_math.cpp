@@ -108,6 +108,16 @@ double log(double x) {
     return l.high + l.low;
 }
 
+double log1p(double y) {
+    if (std::isnan(y) || y < -1) return kNaN;
+    if (y == -1) return -kInf;
+    const double u = 1.0 + y;
+    if (u == 1.0) return y;  // |y| below half a unit in the last place of 1
+    // ln(u) scaled by y / (u - 1) undoes the rounding of 1 + y (Goldberg 1991, "What every
+    // computer scientist should know about floating-point arithmetic", theorem 4).
+    return log(u) * (y / (u - 1.0));
+}
+
 double log10(double x) { return log(x) * kInvLn10; }
 
 double exp10(double x) {

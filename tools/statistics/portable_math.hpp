@@ -13,6 +13,8 @@ namespace statistics::portable {
 double exp(double x);
 // The natural logarithm of x > 0 (subnormals included); -inf at 0, NaN below.
 double log(double x);
+// ln(1 + y) for y > -1, precise for small y too.
+double log1p(double y);
 // The decimal logarithm, and 10^x.
 double log10(double x);
 double exp10(double x);

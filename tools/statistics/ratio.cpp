@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "statistics/portable_math.hpp"
+
 namespace statistics {
 
 namespace {
@@ -20,10 +22,10 @@ ratio_estimate ert_ratio(const ert_estimate& other, const ert_estimate& best) {
         const double low = a.low > 0 && std::isfinite(b.high) ? a.low / b.high : kNaN;
         return {kInf, {low, kInf}};
     }
-    const double d = std::log(other.ert) - std::log(best.ert);
-    const double down = std::hypot(std::log(other.ert) - std::log(a.low), std::log(b.high) - std::log(best.ert));
-    const double up = std::hypot(std::log(a.high) - std::log(other.ert), std::log(best.ert) - std::log(b.low));
-    return {std::exp(d), {std::exp(d - down), std::exp(d + up)}};
+    const double d = portable::log(other.ert) - portable::log(best.ert);
+    const double down = portable::hypot(portable::log(other.ert) - portable::log(a.low), portable::log(b.high) - portable::log(best.ert));
+    const double up = portable::hypot(portable::log(a.high) - portable::log(other.ert), portable::log(best.ert) - portable::log(b.low));
+    return {portable::exp(d), {portable::exp(d - down), portable::exp(d + up)}};
 }
 
 }  // namespace statistics

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 #include "statistics/portable_math.hpp"
 #include "statistics/proportion.hpp"
@@ -45,20 +46,38 @@ double student_expansion(double z, double nu) {
            z * (((3 * z2 + 19) * z2 + 17) * z2 - 15) / (384 * nu * nu * nu);
 }
 
+// The t of P(|T| <= t) = level by bisection on the series, the upper end doubled until it
+// holds the point (nu = 1 at 95 % needs 12.7, at 1 - 1e-6 over 600,000).
+double solve_student(std::uint64_t nu, double level) {
+    double low = 0.0, high = 1000.0;
+    while (student_central(high, nu) < level && high < 1e300) low = high, high *= 2.0;
+    for (int step = 0; step < 400 && high - low > 1e-15 * high; ++step) {
+        const double mid = 0.5 * (low + high);
+        (student_central(mid, nu) < level ? low : high) = mid;
+    }
+    return 0.5 * (low + high);
+}
+
 }  // namespace
 
-double student_t_quantile(std::uint64_t nu) {
-    if (nu >= 2000) return student_expansion(kZ95, static_cast<double>(nu));
+double student_t_quantile(std::uint64_t nu, double level) {
+    if (nu >= 2000) return student_expansion(normal_point(level), static_cast<double>(nu));
+    if (level != 0.95) {
+        // A task's verdict asks for one level at many degrees of freedom: those of the last
+        // level are kept, per thread.
+        thread_local double known_level = 0.0;
+        thread_local std::unordered_map<std::uint64_t, double> known;
+        if (level != known_level) known.clear(), known_level = level;
+        const auto [at, added] = known.try_emplace(nu, 0.0);
+        if (added) at->second = solve_student(nu, level);
+        return at->second;
+    }
     // Worked out once per number of degrees of freedom, by whichever thread needs it first.
     static std::array<std::atomic<double>, 2000> known{};
     if (const double t = known[nu].load(std::memory_order_relaxed); t != 0.0) return t;
-    double low = 0.0, high = 1000.0;  // nu = 1 needs 12.7
-    for (int step = 0; step < 200 && high - low > 1e-15 * high; ++step) {
-        const double mid = 0.5 * (low + high);
-        (student_central(mid, nu) < 0.95 ? low : high) = mid;
-    }
-    known[nu].store(0.5 * (low + high), std::memory_order_relaxed);
-    return 0.5 * (low + high);
+    const double t = solve_student(nu, level);
+    known[nu].store(t, std::memory_order_relaxed);
+    return t;
 }
 
 }  // namespace statistics

@@ -45,7 +45,7 @@ th[aria-sort=descending]::after { content: " \25BC"; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.source { min-width: 12em; overflow-wrap: anywhere; }
 tr.best { background: #d9f2d9; }
-tr.tied, tr.alike { background: #eef8ee; }
+tr.may-be-best { background: #eef8ee; }
 td.mark { text-align: center; font-weight: bold; }
 figure { margin: 1em 0; }
 img.chart { width: 100%; max-width: 1200px; height: auto; border: 1px solid #ddd; }
@@ -125,11 +125,16 @@ void print_inputs(std::ostringstream& page, const report_input& input) {
     list("Read, with a notice:", "notices", input.notices);
 }
 
-const char* mark_of(standing s) {
+// A setting's mark in the summary table, and the class of its row.
+struct mark {
+    const char* text;
+    const char* row_class;
+};
+mark mark_of(standing s) {
     switch (s) {
-        case standing::best: return "best";
-        case standing::tied: return "tied";
-        default: return "";
+        case standing::best: return {"best", "best"};
+        case standing::may_be_best: return {"may be best", "may-be-best"};
+        default: return {"", ""};
     }
 }
 
@@ -144,7 +149,8 @@ void print_summary_table(std::ostringstream& page, const report_input& input) {
             "cost of the successes, mean figure of merit. Click a column header to sort.";
     if (marks)
         page << " <strong>best</strong>: the setting of least ert among those of its goal and error level; "
-                "<strong>tied</strong>: not distinguishable from it at the 5% level (see the comparison).";
+                "<strong>may be best</strong>: not told apart from it by the ratio of their erts; these and the "
+                "best form the set that may be the best (see the comparison).";
     page << "</p>\n<div class=\"box\">\n<table id=\"summary\">\n<thead><tr>";
     const std::vector<std::string> headers = {"K", "goal", "E", "M", "CI", "T", "runs", "successes", "success rate",
                                               "rate low", "rate high", "ert (" + unit + ")", "ert low", "ert high",
@@ -156,9 +162,9 @@ void print_summary_table(std::ostringstream& page, const report_input& input) {
         const analysis::setting_summary& s = input.summaries[i];
         auto n = [&](const std::string& v) { page << "<td class=\"n\">" << html_escape(v) << "</td>"; };
         auto f = [&](const std::optional<double>& v, int decimals) { n(v ? fixed_text(*v, decimals) : ""); };
-        const char* mark = marks ? mark_of(input.standings[i]) : "";
-        page << (*mark ? std::string("<tr class=\"") + mark + "\">" : std::string("<tr>"));
-        if (marks) page << "<td class=\"mark\">" << mark << "</td>";
+        const mark m = marks ? mark_of(input.standings[i]) : mark{"", ""};
+        page << (*m.row_class ? std::string("<tr class=\"") + m.row_class + "\">" : std::string("<tr>"));
+        if (marks) page << "<td class=\"mark\">" << m.text << "</td>";
         for (const std::string* v : {&s.values.capacity, &s.values.goal, &s.values.error_level, &s.values.mutation,
                                      &s.values.crossover, &s.values.transcription})
             n(*v);

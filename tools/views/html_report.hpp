@@ -2,7 +2,7 @@
 // The comparison report: one self-contained HTML page (no network, no external script,
 // style or font) with the number of inputs read (their list folded away), the summary
 // table (sorted by a click on a column header, scrolled inside its box when wider than the
-// window, the best setting of each task and those not distinguishable from it marked),
+// window, the best setting of each task and the others that may be the best marked),
 // the ECDF and a response plot for every parameter that varies, inline as SVG images that
 // scale with the window, and every warning of the run.
 #include <ostream>
@@ -22,7 +22,7 @@ struct located_problem {
 };
 
 // Where a setting stands against the best of its task (from the comparison of settings).
-enum class standing { unknown, best, tied, worse };  // tied: not distinguishable from the best
+enum class standing { unknown, best, may_be_best, worse };  // may_be_best: not told apart from the best
 
 struct report_input {
     std::vector<std::string> files;                 // read

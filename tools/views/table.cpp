@@ -130,9 +130,26 @@ void print_table(std::ostream& out, const std::vector<std::string>& titles, cons
     print_aligned(out, keep(titles), kept_width, kept_right);
     for (const auto& line : lines) print_aligned(out, keep(line), kept_width, kept_right);
     if (!dropped.empty()) {
-        out << "(not shown:";
-        for (std::size_t i = 0; i < dropped.size(); ++i) out << (i ? ", " : " ") << dropped[i];
-        out << "; --wide shows all)\n";
+        // The note keeps to the terminal too: it breaks between the names.
+        std::vector<std::string> items;
+        for (std::size_t i = 0; i < dropped.size(); ++i)
+            items.push_back((i == 0 ? "(not shown: " : "") + dropped[i] + (i + 1 < dropped.size() ? "," : ";"));
+        items.push_back("--wide");
+        items.push_back("shows");
+        items.push_back("all)");
+        std::size_t used = 0;
+        for (const std::string& item : items) {
+            const std::size_t needed = columns_of(item) + (used > 0 ? 1 : 0);
+            if (used > 0 && used + needed > fit.width) {
+                out << '\n';
+                used = 0;
+            } else if (used > 0) {
+                out << ' ';
+            }
+            out << item;
+            used += columns_of(item) + (used > 0 ? 1 : 0);
+        }
+        out << '\n';
     }
 }
 

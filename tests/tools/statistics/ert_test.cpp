@@ -2,7 +2,9 @@
 #include "statistics/ratio.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -10,21 +12,34 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
-// Figures of an independent implementation (numpy and scipy, the same construction).
+// Figures of an independent implementation (independent_figures.py beside this file:
+// scipy's quantiles, the same construction).
 TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth) {
     struct row {
         const char* what;
         statistics::figure_counts successes, misses;
-        double low, high;
+        double level, low, high;
+    };
+    auto spread = [](int count, int from, int step, int modulo) {
+        std::map<double, std::uint64_t> runs;
+        for (int i = 0; i < count; ++i) ++runs[from + (i * step) % modulo];
+        return statistics::figure_counts(runs.begin(), runs.end());
     };
     const row rows[] = {
-        {"three successes and a miss", {{10, 1}, {20, 1}, {30, 1}}, {{256, 1}}, 29.799079538199862, 616.1159701967888},
-        {"no success: a finite lower bound", {}, {{256, 4}}, 267.5653981460539, kInf},
-        {"twelve tied runs", {{44, 12}}, {}, 32.620115815926795, 143.31671913071534},
-        {"one run", {{44, 1}}, {}, 2.075000000000003, 1048.9014476891098},
+        {"three successes and a miss: the rate's lower end is the exact bound", {{10, 1}, {20, 1}, {30, 1}},
+         {{256, 1}}, 0.95, 29.799079538199862, 794.19558669691128},
+        {"no success: a finite lower bound", {}, {{256, 4}}, 0.95, 267.56539814605389, kInf},
+        {"twelve tied runs: Wilson's lower end, above the exact one", {{44, 12}}, {}, 0.95, 32.620115815926795,
+         143.31671913071534},
+        {"one run", {{44, 1}}, {}, 0.95, 2.0750000000000028, 4912.3899689733107},
+        {"two successes of five", {{40, 1}, {60, 1}}, {{256, 3}}, 0.95, 122.89746403266929, 3145.9929567690183},
+        {"three successes and a miss at 99 %", {{10, 1}, {20, 1}, {30, 1}}, {{256, 1}}, 0.99, 25.63738565637486,
+         1582.42190991394},
+        {"forty successes of fifty at 1 - 0.05 / 7", spread(40, 10, 7, 31), {{256, 10}}, 1 - 0.05 / 7,
+         50.153485258969674, 185.26059248372297},
     };
     for (const row& r : rows) {
-        const statistics::interval i = statistics::ert_interval({r.successes, r.misses}, 256.0);
+        const statistics::interval i = statistics::ert_interval({r.successes, r.misses}, 256.0, r.level);
         EXPECT_NEAR(i.low, r.low, 1e-9 * r.low) << r.what;
         if (std::isinf(r.high)) EXPECT_TRUE(std::isinf(i.high)) << r.what;
         else EXPECT_NEAR(i.high, r.high, 1e-9 * r.high) << r.what;

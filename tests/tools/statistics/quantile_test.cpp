@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,13 @@ TEST(StudentT, MatchesR) {
         {5, 2.5705818356363137}, {30, 2.0422724563012378}, {1999, 1.9611514201705613},
         {2000, 1.9611508260994375}, {1000000, 1.9599663568141066}};
     for (const auto& [nu, t] : points) EXPECT_NEAR(statistics::student_t_quantile(nu), t, 1e-9 * t) << nu;
+    // At other levels: scipy's t.ppf (independent_figures.py), series and expansion alike.
+    const std::tuple<std::uint64_t, double, double> others[] = {{1, 0.99, 63.656741162873992},
+                                                                {5, 0.975, 3.1633814497486239},
+                                                                {30, 1 - 0.05 / 7, 2.8872098445868875},
+                                                                {2500, 0.99, 2.5777973369278229}};
+    for (const auto& [nu, level, t] : others)
+        EXPECT_NEAR(statistics::student_t_quantile(nu, level), t, 1e-9 * t) << nu << " at " << level;
 }
 
 }  // namespace

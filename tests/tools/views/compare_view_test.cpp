@@ -20,7 +20,9 @@ TEST(PrintComparisons, GiveEveryFormatAndFitTheTerminal) {
     views::print_comparisons(csv, tasks, views::format::csv);
     views::print_comparisons(table, tasks, views::format::table, 80);
     EXPECT_NE(json.str().find("\"ratio\":null,\"ratio_note\":\"infinite\""), std::string::npos) << json.str();
-    EXPECT_NE(json.str().find("\"best\":true,\"distinguishable\":false,\"verdict\":\"best\""), std::string::npos);
+    EXPECT_NE(json.str().find("\"best\":true,\"distinguishable\":false,\"may_be_best\":true,\"runs_needed\":null,"
+                              "\"runs_needed_note\":\"unknown\",\"verdict\":\"best\""),
+              std::string::npos);
     const std::string csv_text = csv.str();
     EXPECT_EQ(std::count(csv_text.begin(), csv_text.end(), '\n'), 5) << "a header and four settings";
     std::istringstream lines(table.str());

@@ -153,9 +153,9 @@ TEST(HtmlReport, FoldsTheInputsAwayAndShowsEveryWarning) {
     input.summaries = {summary_of("K:10 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950", 4, 3),
                        summary_of("K:20 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950", 4, 3),
                        summary_of("K:50 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950", 4, 0)};
-    input.standings = {views::standing::tied, views::standing::best, views::standing::worse};
+    input.standings = {views::standing::may_be_best, views::standing::best, views::standing::worse};
     const std::string marked = views::html_report(input, {}, "1");
-    EXPECT_NE(marked.find("<tr class=\"tied\"><td class=\"mark\">tied</td><td class=\"n\">10</td>"),
+    EXPECT_NE(marked.find("<tr class=\"may-be-best\"><td class=\"mark\">may be best</td><td class=\"n\">10</td>"),
               std::string::npos)
         << marked;
     EXPECT_NE(marked.find("<tr class=\"best\"><td class=\"mark\">best</td><td class=\"n\">20</td>"),
