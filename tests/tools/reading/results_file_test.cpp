@@ -93,6 +93,12 @@ TEST(VisibleText, KeepsPrintableUtf8AndEscapesEverythingElse) {
         {"\xED\xA0\x80", "\\xED\\xA0\\x80"},   // a surrogate
         {"\xE2\x82", "\\xE2\\x82"},            // a sequence cut short
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        // Bidirectional controls reorder the line on a terminal: escaped, each end of both ranges.
+        {"a\xE2\x80\xAE" "cba", "a\\xE2\\x80\\xAEcba"},  // U+202E, right-to-left override
+        {"\xE2\x80\xAA\xE2\x80\xAD", "\\xE2\\x80\\xAA\\xE2\\x80\\xAD"},
+        {"\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",  // neighbours of the ranges stay
+         "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
     };
     for (const VisibleCase& c : cases) EXPECT_EQ(reading::visible_text(c.text), c.shown) << c.shown;
 }
