@@ -81,14 +81,9 @@ std::uint32_t clock_base() {
 }
 
 std::optional<std::uint32_t> parse_seed(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        if (v >= kCycle) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(v);
+    const std::optional<std::uint64_t> v = decimal_number(text, kCycle - 1);
+    if (!v) return std::nullopt;
+    return static_cast<std::uint32_t>(*v);
 }
 
 std::string sweep_text(const sweep_record& r, std::string_view settings_text) {
