@@ -86,7 +86,7 @@ private:
         std::vector<long double> cost_sums;           // per target
         statistics::event_tally reached_at;  // (run, target) pairs by the generation they were reached in
         std::vector<std::int64_t> curve_generations, table_generations;
-        std::vector<std::vector<float>> curve_values, table_values;  // per point, one per run
+        std::vector<std::vector<double>> curve_values, table_values;  // per point, one per run, exactly as read
     };
     tally& tally_of(const reading::trajectory& t);
     anytime_options options_;
