@@ -144,12 +144,15 @@ std::vector<std::uint64_t> first_experiments(const std::vector<setting>& setting
 }
 
 // The seeds of a job's experiments from `from` (0: all of them), comma-separated.
-std::string seed_list(const std::optional<sweep_record>& record, const std::vector<std::uint64_t>& first,
-                      unsigned long long job, int from) {
+std::string seed_list(const std::optional<sweep_record>& record, const stream_layout& layout, unsigned long long job,
+                      int from) {
     if (!record) return "";
+    const std::size_t j = job - 1;
+    const std::uint64_t runs = (j + 1 < layout.first_in_sweep.size() ? layout.first_in_sweep[j + 1] : layout.experiments) -
+                               layout.first_in_sweep[j];
     std::string list;
-    const std::uint64_t start = first[job - 1] + static_cast<std::uint64_t>(from);
-    for (const std::uint32_t seed : seeds_of(*record, start, first[job] - start))
+    const auto start = static_cast<std::uint64_t>(from);
+    for (const std::uint32_t seed : job_seeds(*record, layout, j, start, runs - start))
         list += (list.empty() ? "" : ",") + std::to_string(seed);
     return list;
 }
@@ -164,7 +167,8 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
         if (!seed)
             throw usage_error("--seed '" + printable(*o.seed) + "' is not a seed (a whole number 0..4294967295)");
     }
-    if (!holds_sweep) return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back()};
+    if (!holds_sweep)
+        return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back(), seed_scheme::per_setting};
     const fs::path file = fs::path(o.out) / kSweepFile;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {
@@ -188,9 +192,11 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
     return r;
 }
 
-std::string job_seeds_text(const sweep_record& record, const std::vector<std::uint64_t>& first,
-                           unsigned long long job) {
-    return seeds_text(seeds_of(record, first[job - 1], first[job] - first[job - 1]));
+std::string job_seeds_text(const sweep_record& record, const stream_layout& layout, unsigned long long job) {
+    const std::size_t j = job - 1;
+    const std::uint64_t runs = (j + 1 < layout.first_in_sweep.size() ? layout.first_in_sweep[j + 1] : layout.experiments) -
+                               layout.first_in_sweep[j];
+    return seeds_text(job_seeds(record, layout, j, 0, runs));
 }
 
 }  // namespace gasweep

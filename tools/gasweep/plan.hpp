@@ -57,7 +57,7 @@ std::vector<unsigned long long> numbers_of(const std::vector<job_to_run>& jobs);
 std::vector<std::uint64_t> first_experiments(const std::vector<sweep::setting>& settings);
 
 // The seeds of a job's experiments from `from` (0: all of them), comma-separated.
-std::string seed_list(const std::optional<sweep::sweep_record>& record, const std::vector<std::uint64_t>& first,
+std::string seed_list(const std::optional<sweep::sweep_record>& record, const sweep::stream_layout& layout,
                       unsigned long long job, int from);
 
 // The record of the seeds: the folder's, checked against its settings.tsv; for a new
@@ -67,7 +67,7 @@ std::optional<sweep::sweep_record> seeds_to_use(const options& o, const std::vec
                                                 bool holds_sweep);
 
 // The seeds.tsv of job `job`.
-std::string job_seeds_text(const sweep::sweep_record& record, const std::vector<std::uint64_t>& first,
+std::string job_seeds_text(const sweep::sweep_record& record, const sweep::stream_layout& layout,
                            unsigned long long job);
 
 }  // namespace gasweep

@@ -25,6 +25,8 @@ int run(const options& o, run_state& state) {
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
     const std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
     check_value_lengths(settings);
+    if (record && !o.collect)
+        for (const std::string& w : overlap_warnings(*record, settings)) std::cerr << "gasweep: warning: " << w << '\n';
     if (o.dry_run) {
         const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
         const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
@@ -86,12 +88,13 @@ int run(const options& o, run_state& state) {
     request.keep_logs = o.keep_logs;
     request.trajectories = trajectories;
     const std::vector<std::uint64_t> first = first_experiments(settings);
+    const stream_layout layout = layout_of(settings);
     std::vector<progress_job> shown_jobs;
     std::uint64_t to_run = 0;
     for (const job_to_run& j : jobs) {
         const int remaining = experiments_of(settings[j.job - 1]) - j.kept;
         request.remaining.push_back(remaining);
-        request.seeds.push_back(seed_list(record, first, j.job, j.kept));
+        request.seeds.push_back(seed_list(record, layout, j.job, j.kept));
         shown_jobs.push_back({job_name(j.job, settings.size()), j.kept, remaining});
         to_run += static_cast<std::uint64_t>(remaining);
     }

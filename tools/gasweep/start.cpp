@@ -20,7 +20,7 @@ namespace {
 // reader names every run's seed. (Done jobs are real folders: the done rule says so.)
 void restore_seeds_of_done_jobs(const options& o, const std::vector<setting>& settings,
                                 const std::vector<job_to_run>& to_run, const sweep_record& record) {
-    const std::vector<std::uint64_t> first = first_experiments(settings);
+    const stream_layout layout = layout_of(settings);
     std::size_t next = 0;
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
         if (next < to_run.size() && to_run[next].job == j) {
@@ -28,7 +28,7 @@ void restore_seeds_of_done_jobs(const options& o, const std::vector<setting>& se
             continue;
         }
         const fs::path file = job_folder(o, j, settings.size()) / kSeedsFile;
-        const std::string wanted = job_seeds_text(record, first, j);
+        const std::string wanted = job_seeds_text(record, layout, j);
         std::string why;
         if (reading::read_seeds_file(file.string(), why) == wanted) continue;
         try {
@@ -44,10 +44,10 @@ void restore_seeds_of_done_jobs(const options& o, const std::vector<setting>& se
 
 void print_dry_run(const options& o, const std::vector<setting>& settings, const std::vector<job_to_run>& jobs,
                    const std::optional<sweep_record>& record, bool trajectories) {
-    const std::vector<std::uint64_t> first = first_experiments(settings);
+    const stream_layout layout = layout_of(settings);
     for (const job_to_run& j : jobs) {
         std::cout << kJobsFolder << '/' << job_name(j.job, settings.size()) << ": ";
-        if (record) std::cout << "GADEMO_SEEDS=" << seed_list(record, first, j.job, j.kept) << ' ';
+        if (record) std::cout << "GADEMO_SEEDS=" << seed_list(record, layout, j.job, j.kept) << ' ';
         if (trajectories) std::cout << "GADEMO_TRAJECTORIES=" << kTrajectoriesFile << ' ';
         std::cout << "gademo";
         setting s = settings[j.job - 1];
@@ -82,7 +82,7 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, std:
     }
     resumable = true;
     std::size_t made = 0;
-    const std::vector<std::uint64_t> first = first_experiments(settings);
+    const stream_layout layout = layout_of(settings);
     for (job_to_run& j : jobs) {
         if (++made % 64 == 0)
             if (const int s = stop_requested()) throw stopped_while_starting{s};
@@ -92,7 +92,7 @@ void prepare_folder(const options& o, const std::vector<setting>& settings, std:
                                   : job_results{};
         j.kept = r.experiments;
         keep_experiments(folder, r.kept);
-        if (record) write_new_file(folder / kSeedsFile, job_seeds_text(*record, first, j.job));
+        if (record) write_new_file(folder / kSeedsFile, job_seeds_text(*record, layout, j.job));
     }
     if (const int s = stop_requested()) throw stopped_while_starting{s};
     if (holds_sweep && record) restore_seeds_of_done_jobs(o, settings, jobs, *record);

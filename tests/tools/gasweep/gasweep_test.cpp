@@ -203,17 +203,24 @@ TEST(GasweepSeeds, ReadsOnlyWholeNumbersOf32Bits) {
 TEST(GasweepSeeds, TheSweepRecordRefusesAnyChangeToItOrToTheSettings) {
     const std::string settings = "job\tK\tG\tE\tM\tC\tT\tI\n0001\t10\t1\t50\t0.9\t0.5\t0.95\t3\n";
     const std::string text = sweep::sweep_text({42, 3}, settings);
-    EXPECT_EQ(text.rfind("name\tvalue\nseed\t42\nexperiments\t3\ncheck\t", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("name\tvalue\nseed\t42\nexperiments\t3\nseeding\t2\ncheck\t", 0), 0u) << text;
     const sweep::sweep_record r = sweep::parse_sweep(text, settings);
     EXPECT_EQ(r.base, 42u);
     EXPECT_EQ(r.experiments, 3u);
+    EXPECT_EQ(r.scheme, sweep::seed_scheme::per_setting);
+    // A sweep of the first scheme has no seeding line, and keeps its scheme.
+    const std::string first = sweep::sweep_text({42, 3, sweep::seed_scheme::over_sweep}, settings);
+    EXPECT_EQ(first.rfind("name\tvalue\nseed\t42\nexperiments\t3\ncheck\t", 0), 0u) << first;
+    EXPECT_EQ(sweep::parse_sweep(first, settings).scheme, sweep::seed_scheme::over_sweep);
+    std::string other_scheme = text;
+    other_scheme.replace(text.find("seeding\t2"), 10, "seeding\t3");
     std::string edited_settings = settings;
     edited_settings[edited_settings.size() - 2] = '4';
     std::string edited_seed = text;
     edited_seed.replace(text.find("42"), 2, "43");
     const std::pair<std::string, std::string> bad[] = {
         {text, edited_settings}, {edited_seed, settings}, {text.substr(0, text.size() - 1), settings}, {"", settings},
-        {text + "more\t1\n", settings}};
+        {text + "more\t1\n", settings}, {other_scheme, settings}};
     for (const auto& [t, st] : bad) EXPECT_THROW(sweep::parse_sweep(t, st), sweep::usage_error) << t;
     EXPECT_EQ(sweep::seeds_text({5, 6}), "experiment\tseed\n1\t5\n2\t6\n");
 }
@@ -429,10 +436,12 @@ TEST(GasweepDryRun, PrintsTheJobsAndMakesNothing) {
     const child_result r =
         run_child(sweep_in(dir.path(), {"--dry-run", "--seed", "42", "-o", "s", "K=10,20", "G=$(id)", "I=2"}));
     EXPECT_EQ(r.exit_code(), 0) << r.err;
-    const auto seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(42, 4, x)); };
+    // Each setting's two runs half the cycle apart, the second setting a quarter on.
+    const auto seed = [](std::uint64_t steps) { return std::to_string(sweep::jump_ahead(42, steps)); };
     EXPECT_EQ(r.out,
-              "jobs/0001: GADEMO_SEEDS=42," + seed(1) + " gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
-              "jobs/0002: GADEMO_SEEDS=" + seed(2) + "," + seed(3) + " gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0001: GADEMO_SEEDS=42," + seed(1ull << 31) + " gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0002: GADEMO_SEEDS=" + seed(1ull << 30) + "," + seed(3ull << 30) +
+                  " gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
               "2 of 2 jobs would run in s (seed 42)\n");
     EXPECT_NE(r.err.find("warning: G value '$(id)' is not a number to gademo"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -502,11 +511,30 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     resume.insert(resume.begin(), "--resume");
     const child_result dry = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
     // Job 2 keeps its whole experiment and runs the second with the seed it had.
-    const auto seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(5, 8, x)); };
+    // Four settings of two runs: each setting's runs half the cycle apart, setting s an
+    // eighth of the cycle (s / 4 of the spacing) from the base.
+    const auto seed = [](std::uint64_t steps) { return std::to_string(sweep::jump_ahead(5, steps)); };
     EXPECT_EQ(dry.out,
-              "jobs/0002: GADEMO_SEEDS=" + seed(3) + " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
-              "jobs/0003: GADEMO_SEEDS=" + seed(4) + "," + seed(5) + " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+              "jobs/0002: GADEMO_SEEDS=" + seed((1ull << 29) + (1ull << 31)) +
+                  " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
+              "jobs/0003: GADEMO_SEEDS=" + seed(2ull << 29) + "," + seed((2ull << 29) + (1ull << 31)) +
+                  " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
               "2 of 4 jobs would run in s (seed 5)\n");
+    {
+        // A sweep.tsv of the first scheme is resumed with the seeds it had: x * floor(2^32 / 8).
+        const std::string settings_tsv = read_file(dir.path() / "s" / "settings.tsv");
+        const std::string kept = read_file(dir.path() / "s" / "sweep.tsv");
+        write_file(dir.path() / "s" / "sweep.tsv",
+                   sweep::sweep_text({5, 8, sweep::seed_scheme::over_sweep}, settings_tsv));
+        const auto old_seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(5, 8, x)); };
+        const child_result old = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
+        EXPECT_EQ(old.out,
+                  "jobs/0002: GADEMO_SEEDS=" + old_seed(3) + " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
+                  "jobs/0003: GADEMO_SEEDS=" + old_seed(4) + "," + old_seed(5) +
+                      " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+                  "2 of 4 jobs would run in s (seed 5)\n");
+        write_file(dir.path() / "s" / "sweep.tsv", kept);
+    }
     const child_result r = run_child(sweep_in(dir.path(), resume));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002", "0003"}));
