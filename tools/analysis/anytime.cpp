@@ -146,6 +146,7 @@ std::vector<anytime_setting> anytime_builder::finish() {
                     ? kInfinity
                     : static_cast<double>(n.cost_sums[i] / static_cast<long double>(v.per_target[i].reached));
         }
+        v.result_runs = v.runs;
         const double pairs = static_cast<double>(v.runs) * static_cast<double>(v.targets.size());
         v.ecdf = n.reached_at.cumulative_shares(pairs, n.scale);
         for (std::size_t i = 0; i < n.curve_generations.size(); ++i)

@@ -121,9 +121,9 @@ void write_report(const options& o, views::report_input& input, const views::mes
         for (const analysis::setting_summary& x : s) input.standings.push_back(standing[&x]);
     }
     const analysis::cost_unit unit = *analysis::unit_named(o.unit);
-    if (std::string section =
-            views::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
-        !section.empty())
+    std::vector<analysis::uncovered_setting> uncovered;
+    const std::vector<analysis::anytime_setting> anytime = garesult::anytime_views(o.inputs, {{}, {}, unit}, uncovered);
+    if (std::string section = views::anytime_section_html(anytime, uncovered, unit, gnuplot); !section.empty())
         input.sections.push_back(std::move(section));
     if (capture != nullptr) {
         input.warnings = capture->lines();
