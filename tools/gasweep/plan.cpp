@@ -101,17 +101,41 @@ fs::path job_folder(const options& o, unsigned long long job, std::size_t jobs) 
     return fs::path(o.out) / kJobsFolder / job_name(job, jobs);
 }
 
+bool job_done(const options& o, const std::vector<setting>& settings, unsigned long long job, bool trajectories,
+              job_results* results, job_trajectories* lines) {
+    const std::string name = job_name(job, settings.size());
+    job_results r = read_job_results(o.out, name, settings[job - 1], trajectories);
+    bool done = is_done(r, experiments_of(settings[job - 1]));
+    if (trajectories) {
+        job_trajectories t = reading::read_job_trajectories(o.out, name, r);
+        done = done && trajectories_done(t);
+        if (lines) *lines = std::move(t);
+    }
+    if (results) *results = std::move(r);
+    return done;
+}
+
 // The jobs to run: all of a new sweep; with --resume those whose folder does not hold
 // their I experiments, each keeping the whole experiments it holds.
-std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep) {
+std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep,
+                                    bool trajectories) {
     std::vector<job_to_run> jobs;
     for (unsigned long long j = 1; j <= settings.size(); ++j)
         if (!holds_sweep) {
-            jobs.push_back({j, 0});
+            jobs.push_back({j, 0, {}, false});
         } else {
-            const int experiments = experiments_of(settings[j - 1]);
-            const job_results r = read_job_results(o.out, job_name(j, settings.size()), settings[j - 1]);
-            if (!is_done(r, experiments)) jobs.push_back({j, r.experiments});
+            job_results r;
+            job_trajectories t;
+            if (job_done(o, settings, j, trajectories, &r, &t)) continue;
+            job_to_run run{j, r.experiments, {}, false};
+            // Lines beyond the experiments kept are cut with them; those of a job whose
+            // results are whole go when its file is written again.
+            if (trajectories && r.experiments > 0) {
+                run.remake = t.missing;
+                run.rewrite = !t.missing.empty() || !t.file ||
+                              (is_done(r, experiments_of(settings[j - 1])) && t.uncounted > 0);
+            }
+            jobs.push_back(std::move(run));
         }
     return jobs;
 }

@@ -27,9 +27,11 @@ int run(const options& o, run_state& state) {
     check_value_lengths(settings);
     if (record && !o.collect)
         for (const std::string& w : overlap_warnings(*record, settings)) std::cerr << "gasweep: warning: " << w << '\n';
+    // Trajectories are part of the done rule where the seeds are known to make them again.
+    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+    const bool checks_trajectories = trajectories && record.has_value();
     if (o.dry_run) {
-        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-        const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
         if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
         else print_dry_run(o, settings, jobs, record, trajectories);
         return 0;
@@ -51,12 +53,13 @@ int run(const options& o, run_state& state) {
     if (check_folder(o, true) != holds_sweep)
         throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
-    if (o.collect) return finish(o, settings, {}, nullptr);
-    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+    if (o.collect) return finish(o, settings, {}, nullptr, checks_trajectories);
+    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
     if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
+    std::size_t not_remade = 0;
     try {
-        prepare_folder(o, settings, jobs, holds_sweep, made_folder, record, state.resumable);
+        not_remade = prepare_folder(o, settings, jobs, holds_sweep, made_folder, record, state.resumable,
+                                    o.slurm ? nullptr : &request.gademo);
     } catch (const stopped_while_starting& stop) {
         std::cerr << "gasweep: stopped by signal " << stop.signal << " (" << strsignal(stop.signal)
                   << ") before any job started";
@@ -68,8 +71,8 @@ int run(const options& o, run_state& state) {
     if (o.slurm) {
         const fs::path script = fs::path(o.out) / kSlurmScript;
         if (jobs.empty()) {
-            std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
-            return finish(o, settings, {}, nullptr);
+            if (not_remade == 0) std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
+            return finish(o, settings, {}, nullptr, checks_trajectories);
         }
         replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories));
         std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
@@ -108,7 +111,8 @@ int run(const options& o, run_state& state) {
     state.jobs_may_run = true;
     const run_outcome outcome = jobs.empty() ? run_outcome{} : run_jobs(request);
     if (progress) progress->clear();
-    return finish(o, settings, request.jobs, &outcome);
+    const int status = finish(o, settings, request.jobs, &outcome, checks_trajectories);
+    return status == 0 && not_remade > 0 ? kNotDone : status;
 }
 
 }  // namespace gasweep

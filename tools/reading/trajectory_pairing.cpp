@@ -96,6 +96,24 @@ std::string pairing_message(pairing p, const trajectory& t, const beside_results
     return {};
 }
 
+void scan_lines(std::string_view bytes, trajectory_scanner& scanner, const std::function<void(std::string_view)>& before) {
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view line = bytes.substr(0, end);
+        before(line);
+        scanner.feed(line);
+        if (end == std::string_view::npos) break;
+        scanner.feed("\n");
+        bytes.remove_prefix(end + 1);
+    }
+    scanner.finish();
+}
+
+std::string renumbered(std::string_view line, long long experiment) {
+    const std::size_t tab = line.find('\t');
+    return std::to_string(experiment) + std::string(line.substr(tab == std::string_view::npos ? line.size() : tab));
+}
+
 bool read_trajectories_twice(const std::string& path, trajectory_scanner& first, trajectory_scanner& second,
                              const trouble_reporter& report, std::ostream& waiting) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

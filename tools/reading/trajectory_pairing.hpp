@@ -11,6 +11,7 @@
 // no results file (a file made by hand or from a console log, elsewhere), only the rule
 // of one line per number holds.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -68,6 +69,14 @@ private:
 
 // Why a line is not counted, for a message after "line N: ".
 std::string pairing_message(pairing p, const trajectory& t, const beside_results* results);
+
+// Feeds the bytes of a trajectories file to `scanner` a line at a time, calling
+// `before` with each line's text (without its LF) just before the scanner reads it, so
+// that its handler knows the text of the line it is given.
+void scan_lines(std::string_view bytes, trajectory_scanner& scanner, const std::function<void(std::string_view)>& before);
+
+// A trajectory line's text with its experiment number replaced.
+std::string renumbered(std::string_view line, long long experiment);
 
 // Reads a trajectories file twice under one shared lock (a regular file; waiting as the
 // reader does): `first` sees every line, `second` sees them again. False after reporting
