@@ -905,6 +905,12 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
          false},
         {"more than its experiments",
          [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, kPair)); }, 0, false},
+        {"its experiments and a few bytes more", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + "\r\n"); },
+         0, false},
+        {"two experiments and a few bytes more",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, 2 * kPair) + "  \r\n"); }, 2, false},
+        {"its experiments and a torn pair", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, 81)); },
+         0, false},
         {"a second link",
          [&](const fs::path& j) {
              write_file(j / "GARESULT.DAT", own);
@@ -946,6 +952,78 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
         EXPECT_EQ(sweep::is_done(r, 3), c.done) << c.why;
         EXPECT_EQ(r.kept, own.substr(0, static_cast<std::size_t>(r.experiments) * kPair)) << c.why;
         EXPECT_EQ(r.trouble.empty(), c.done || std::string(c.why) == "no results file") << c.why << ": " << r.trouble;
+    }
+}
+
+// In a sweep that keeps trajectories, a job is done only when its trajectories.tsv tells
+// of each experiment of its results once, and of nothing else.
+TEST(GasweepDone, TakesTheTrajectoriesOfASweepThatKeepsThem) {
+    const scratch_directory dir;
+    const fs::path made = dir.path() / "made";
+    fs::create_directory(made);
+    for (const char* values : {"10 3.14159 20 0.9 0.5 0.95 3", "11 3.14159 20 0.9 0.5 0.95 1"}) {
+        child_options o = program_in(made, {values});
+        o.environment = {"GADEMO_SEEDS=1,2,3", "GADEMO_TRAJECTORIES=t.tsv"};
+        ASSERT_EQ(run_child(o).exit_code(), 0);
+    }
+    const std::string own = read_file(made / "GARESULT.DAT").substr(0, 3 * kPair);
+    const std::vector<std::string> lines = lines_of(read_file(made / "t.tsv"));
+    ASSERT_EQ(lines.size(), 6u);  // the header, three of the setting, one of another numbered 4
+    const std::string header = lines[0] + "\n" + lines[1] + "\n";
+    const std::string one = lines[2] + "\n", two = lines[3] + "\n", three = lines[4] + "\n";
+    std::string other = lines[5] + "\n";
+    other.replace(0, 1, "3");  // another setting's line as experiment 3
+    const sweep::setting setting = {"10", "3.14159", "20", "0.9", "0.5", "0.95", "3"};
+
+    struct lines_case {
+        const char* why;
+        std::function<void(const fs::path& file)> make;
+        std::size_t missing;
+        bool done;
+    };
+    const std::vector<lines_case> cases = {
+        {"one line per experiment", [&](const fs::path& f) { write_file(f, header + one + two + three); }, 0, true},
+        {"in another order", [&](const fs::path& f) { write_file(f, header + three + one + two); }, 0, true},
+        {"no trajectories file", [](const fs::path&) {}, 3, false},
+        {"short: two lines", [&](const fs::path& f) { write_file(f, header + one + two); }, 1, false},
+        {"only the header", [&](const fs::path& f) { write_file(f, header); }, 3, false},
+        {"an orphan after them (a line without its pair)",
+         [&](const fs::path& f) { write_file(f, header + one + two + three + "4" + three.substr(1)); }, 0, false},
+        {"a number twice", [&](const fs::path& f) { write_file(f, header + one + two + two + three); }, 1, false},
+        {"a line of another setting", [&](const fs::path& f) { write_file(f, header + one + two + other); }, 1, false},
+        {"a last line cut short",
+         [&](const fs::path& f) { write_file(f, header + one + two + three.substr(0, 20)); }, 1, false},
+        {"a malformed line among them",
+         [&](const fs::path& f) { write_file(f, header + one + "x\ty\n" + two + three); }, 0, false},
+        {"another version's header",
+         [&](const fs::path& f) { write_file(f, "# gademo trajectories 9\n" + lines[1] + "\n" + one + two + three); }, 3,
+         false},
+        {"a symbolic link to a good file",
+         [&](const fs::path& f) {
+             write_file(f.parent_path() / "elsewhere.tsv", header + one + two + three);
+             fs::create_symlink("elsewhere.tsv", f);
+         },
+         3, false},
+        {"a second link",
+         [&](const fs::path& f) {
+             write_file(f, header + one + two + three);
+             fs::create_hard_link(f, f.parent_path() / "second.tsv");
+         },
+         3, false},
+        {"a FIFO", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, 3, false},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, 3, false},
+    };
+    int n = 0;
+    for (const lines_case& c : cases) {
+        const fs::path sweep = dir.path() / ("s" + std::to_string(++n));
+        fs::create_directories(sweep / "jobs" / "0001");
+        write_file(sweep / "jobs" / "0001" / "GARESULT.DAT", own);
+        c.make(sweep / "jobs" / "0001" / "trajectories.tsv");
+        const sweep::job_results r = sweep::read_job_results(sweep, "0001", setting, true);
+        ASSERT_TRUE(sweep::is_done(r, 3)) << c.why;
+        const sweep::job_trajectories t = reading::read_job_trajectories(sweep, "0001", r);
+        EXPECT_EQ(t.missing.size(), c.missing) << c.why;
+        EXPECT_EQ(sweep::trajectories_done(t), c.done) << c.why;
     }
 }
 
