@@ -96,6 +96,18 @@ std::string pairing_message(pairing p, const trajectory& t, const beside_results
     return {};
 }
 
+std::uint64_t trajectory_fingerprint(const trajectory& t) {
+    std::string text = trajectory_key(t.settings) + (t.achieved ? "\ta\t" : "\tm\t") + std::to_string(t.generation);
+    for (const improvement& i : t.improvements) {
+        char bits[sizeof(double)];
+        std::memcpy(bits, &i.percent, sizeof bits);
+        text += "\t" + std::to_string(i.generation) + ":" + std::string(bits, sizeof bits);
+    }
+    content_hasher h;
+    h.feed(text);
+    return h.digest().hash;
+}
+
 void scan_lines(std::string_view bytes, trajectory_scanner& scanner, const std::function<void(std::string_view)>& before) {
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');

@@ -70,6 +70,10 @@ private:
 // Why a line is not counted, for a message after "line N: ".
 std::string pairing_message(pairing p, const trajectory& t, const beside_results* results);
 
+// A fingerprint of a trajectory but for its number: its setting, outcome, last
+// generation and improvements.
+std::uint64_t trajectory_fingerprint(const trajectory& t);
+
 // Feeds the bytes of a trajectories file to `scanner` a line at a time, calling
 // `before` with each line's text (without its LF) just before the scanner reads it, so
 // that its handler knows the text of the line it is given.
