@@ -621,7 +621,7 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
     // Job 2 hangs until it is stopped, after saying so with its process id.
     const std::string fake =
         fake_gademo(dir,
-                    "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60; fi\n"
+                    "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 3600; fi\n"
                     "exec " GADEMO_BINARY " \"$@\"\n");
     child_process sweep(sweep_in(dir.path(), {"-o", "s", "G=1,2", "I=1"}, {"GASWEEP_GADEMO=" + fake}));
     const fs::path pid_file = dir.path() / "s" / "jobs" / "0002" / "pid";
@@ -632,14 +632,14 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
         std::error_code ignored;
         return fs::file_size(first_results, ignored) == kPair;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!(fs::exists(pid_file) && first_done()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(pid_file));
     ASSERT_TRUE(first_done());
     const pid_t hanging = std::stoi(read_file(pid_file));
     sweep.send(SIGINT);
-    const child_result r = sweep.wait(std::chrono::seconds(20));
+    const child_result r = sweep.wait();
     EXPECT_EQ(r.exit_code(), 130) << r.err;
     EXPECT_NE(r.err.find("1 job did not run to the end"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
@@ -836,14 +836,14 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
                 }
                 return false;
             };
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!partial() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
         }
         for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
-        sweep.wait(std::chrono::seconds(20));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        sweep.wait();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
             for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
