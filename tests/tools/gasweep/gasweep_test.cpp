@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -866,6 +867,62 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
         ASSERT_LT(round, 4) << r.err;
     }
     EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
+}
+
+// A storm of kills on a sweep that keeps trajectories, each resumed: at the end every job
+// holds the results and the trajectories of a sweep never stopped, byte for byte, and
+// the anytime views count the runs the summary counts.
+TEST(GasweepSeeded, AKillStormWithTrajectoriesEndsAsASweepNeverStopped) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"--seed", "77", "-j", "3", "--trajectories", "K=10,20", "G=-1,3.14159",
+                                           "E=1000", "I=5"};
+    std::vector<std::string> reference = grid;
+    reference.insert(reference.end(), {"-o", "whole"});
+    ASSERT_EQ(run_child(sweep_in(dir.path(), reference)).exit_code(), 0);
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
+    std::mt19937 random(std::random_device{}());
+    for (int kill = 0; kill < 6; ++kill) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
+        child_process sweep(sweep_in(work, arguments));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 500)(random)));
+        for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+        sweep.wait();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
+            for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
+        const child_result r = run_child(sweep_in(work, arguments));
+        if (r.exit_code() == 0) break;
+        ASSERT_LT(round, 4) << r.err;
+    }
+    EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "whole" / "jobs"))
+        EXPECT_EQ(read_file(work / "s" / "jobs" / entry.path().filename() / "trajectories.tsv"),
+                  read_file(entry.path() / "trajectories.tsv"))
+            << entry.path().filename();
+    const auto runs = [&](const char* mode) {
+        const child_result r = run_child(program_in(work, {mode, "--csv", "s"}, GARESULT_BINARY));
+        std::set<std::string> rows;
+        for (const std::string& line : lines_of(r.out)) {
+            std::vector<std::string> fields;
+            std::stringstream split(line);
+            for (std::string f; std::getline(split, f, ',');) fields.push_back(f);
+            if (fields.size() > 8 && fields[0] != "capacity")
+                rows.insert(fields[0] + " " + fields[1] + " " + (std::string(mode) == "--summary" ? fields[6] : fields[8]));
+        }
+        return rows;
+    };
+    EXPECT_EQ(runs("--targets"), runs("--summary"));
 }
 
 TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolder) {
