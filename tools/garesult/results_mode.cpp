@@ -21,7 +21,6 @@
 #include "reading/trajectories.hpp"
 #include "reading/trajectory_pairing.hpp"
 #include "reading/visible.hpp"
-#include "records/record.hpp"
 #include "views/anytime_charts.hpp"
 #include "views/compare_view.hpp"
 #include "views/files.hpp"
@@ -56,12 +55,13 @@ public:
         path_ = &path;
         places_.start_file(path, report);
         pairs_.clear();
+        too_long_ = false;
         records_ = reading::beside_results{};
         trajectories_ = trajectories_beside(path);
     }
     // After a file: its experiments repeated in order, and its trajectories' fingerprints.
     void finish_file(const reading::trouble_reporter& notice) {
-        if (pairs_.size() <= kLongestRepeatCheck)
+        if (!too_long_)
             if (const std::optional<analysis::repeated_sequence> r = analysis::repeated_experiments(pairs_))
                 notice(*path_, "its " + std::to_string(pairs_.size()) + " experiments are " +
                                    std::to_string(r->copies) + " copies of its first " + std::to_string(r->block) +
@@ -89,8 +89,7 @@ public:
 
 private:
     // Files longer than this many experiments are not checked for a repeated sequence.
-    static constexpr std::size_t kLongestRepeatCheck = std::size_t{1} << 20;
-    static constexpr long long kPair = 2 * static_cast<long long>(RECORD_SIZE);
+    static constexpr std::size_t kLongestRepeatCheck = std::size_t{1} << 16;
 
     static std::string trajectories_beside(const std::string& results) {
         const std::size_t slash = results.find_last_of('/');
@@ -101,22 +100,18 @@ private:
     }
 
     void note_for_copies(const reading::experiment& e) {
-        if (pairs_.size() <= kLongestRepeatCheck) {
+        if (!too_long_ && pairs_.size() == kLongestRepeatCheck) {
+            too_long_ = true;  // the reading's memory stays the same whatever the file's size
+            std::vector<std::uint64_t>().swap(pairs_);
+        }
+        if (!too_long_) {
             reading::content_hasher h;
             h.feed(e.parameter_text);
             h.feed("\n");
             h.feed(e.outcome_text);
             pairs_.push_back(h.digest().hash);
         }
-        if (trajectories_.empty() || e.offset % kPair != 0) return;
-        const auto number = static_cast<std::size_t>(e.offset / kPair);
-        if (records_.by_number.size() <= number) records_.by_number.resize(number + 1);
-        reading::paired_record r;
-        r.settings = std::string(reading::settings_text(e.parameter_text));
-        r.achieved = e.outcome.achieved;
-        if (r.achieved)
-            r.generation = static_cast<std::int64_t>(reading::record_number(e.outcome.generation_or_limit).value_or(-1));
-        records_.by_number[number] = std::move(r);
+        if (!trajectories_.empty()) records_.add(e);
     }
 
     // The counted trajectories of the file that print at least two distances.
@@ -155,6 +150,7 @@ private:
     reading::sweep_places places_;
     analysis::copy_finder copies_;
     std::vector<std::uint64_t> pairs_;   // of the file being read, by fingerprint
+    bool too_long_ = false;              // more than kLongestRepeatCheck of them
     std::string trajectories_;           // the trajectories file beside it, if any
     reading::beside_results records_;    // its experiments, when it has one
 };

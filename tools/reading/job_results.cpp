@@ -116,13 +116,7 @@ job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const
 
     beside_results records;
     records.path = RESULTS_CREATED_NAME;
-    for (const experiment& e : scan_bytes(results.kept).experiments) {
-        paired_record r;
-        r.settings = std::string(settings_text(e.parameter_text));
-        r.achieved = e.outcome.achieved;
-        if (r.achieved) r.generation = static_cast<std::int64_t>(record_number(e.outcome.generation_or_limit).value_or(-1));
-        records.by_number.push_back(std::move(r));
-    }
+    for (const experiment& e : scan_bytes(results.kept).experiments) records.add(e);
     struct judging : trajectory_handler {
         trajectory_pairer* pairer = nullptr;
         job_trajectories* t = nullptr;

@@ -45,19 +45,7 @@ bool read_paired_results(const std::string& results_path, beside_results& found,
     found.path = results_path;
     struct collector : record_handler {
         beside_results* found = nullptr;
-        void on_experiment(const experiment& e) override {
-            std::string key(settings_text(e.parameter_text));
-            ++found->runs[key];
-            if (e.offset % kPair != 0) return;
-            const auto number = static_cast<std::size_t>(e.offset / kPair);
-            if (found->by_number.size() <= number) found->by_number.resize(number + 1);
-            paired_record r;
-            r.settings = std::move(key);
-            r.achieved = e.outcome.achieved;
-            if (r.achieved)
-                r.generation = static_cast<std::int64_t>(record_number(e.outcome.generation_or_limit).value_or(-1));
-            found->by_number[number] = std::move(r);
-        }
+        void on_experiment(const experiment& e) override { found->add(e); }
         void on_problem(const problem&) override {}  // the results modes report them
     } c;
     c.found = &found;
@@ -65,14 +53,29 @@ bool read_paired_results(const std::string& results_path, beside_results& found,
     return read_results_file(results_path, scanner, report, waiting, [] { return true; });
 }
 
+void beside_results::add(const experiment& e) {
+    const std::string key(settings_text(e.parameter_text));
+    ++runs[key];
+    if (e.offset % kPair != 0) return;
+    const auto number = static_cast<std::size_t>(e.offset / kPair);
+    if (by_number.size() <= number) by_number.resize(number + 1);
+    const auto [at, added] = index.try_emplace(key, static_cast<std::uint32_t>(settings.size()));
+    if (added) settings.push_back(key);
+    paired_record& r = by_number[number];
+    r.setting = at->second;
+    r.present = true;
+    r.achieved = e.outcome.achieved;
+    r.generation = r.achieved ? static_cast<std::int64_t>(record_number(e.outcome.generation_or_limit).value_or(-1)) : 0;
+}
+
 pairing trajectory_pairer::judge(const trajectory& t) const {
     const auto seen = seen_.find(t.experiment);
     if (seen != seen_.end() && seen->second > 1) return pairing::repeated;
     if (results_ == nullptr) return pairing::counted;
     const auto number = static_cast<std::size_t>(t.experiment - 1);
-    if (number >= results_->by_number.size() || !results_->by_number[number]) return pairing::no_pair;
-    const paired_record& r = *results_->by_number[number];
-    if (r.settings != trajectory_key(t.settings) || r.achieved != t.achieved ||
+    if (number >= results_->by_number.size() || !results_->by_number[number].present) return pairing::no_pair;
+    const paired_record& r = results_->by_number[number];
+    if (results_->settings[r.setting] != trajectory_key(t.settings) || r.achieved != t.achieved ||
         (r.achieved && r.generation != t.generation))
         return pairing::disagrees;
     return pairing::counted;

@@ -30,7 +30,8 @@ std::string trajectory_key(std::string_view settings);
 
 // What a trajectory line is checked against: one experiment of the results file.
 struct paired_record {
-    std::string settings;         // the key of its parameter record
+    std::uint32_t setting = 0;    // its settings key, by its index in beside_results::settings
+    bool present = false;         // a pair at this place of the file
     bool achieved = false;
     std::int64_t generation = 0;  // the generation it reached the goal in (a success)
 };
@@ -40,8 +41,12 @@ struct paired_record {
 // each setting key (every experiment the reader takes, as the summary counts them).
 struct beside_results {
     std::string path;
-    std::vector<std::optional<paired_record>> by_number;
+    std::vector<paired_record> by_number;
+    std::vector<std::string> settings;
+    std::unordered_map<std::string, std::uint32_t> index;
     std::unordered_map<std::string, std::uint64_t> runs;
+    // Takes the file's next experiment, as the reader gives it.
+    void add(const experiment& e);
 };
 
 // The results file beside a trajectories file, in its folder by the program's name
