@@ -89,10 +89,11 @@ remake_outcome remake_trajectories(const remake_request& r) {
         }
         const std::string ran = "ran again by " + printable(r.gademo.string());
         if (!WIFEXITED(end.wait_status) || WEXITSTATUS(end.wait_status) != 0) {
+            const int status = WEXITSTATUS(end.wait_status);
             out.why = "could not make its trajectories again: gademo " + ran +
                       (WIFSIGNALED(end.wait_status) ? " was killed by signal " + std::to_string(WTERMSIG(end.wait_status))
-                                                    : " failed with exit status " +
-                                                          std::to_string(WEXITSTATUS(end.wait_status)));
+                       : status == 127 ? " could not be started (set GASWEEP_GADEMO to the gademo to run here)"
+                                       : " failed with exit status " + std::to_string(status));
             return out;
         }
         const std::string results = read_file_bytes(scratch.path() / RESULTS_CREATED_NAME);

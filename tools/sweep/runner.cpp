@@ -350,9 +350,13 @@ program_end run_here(const std::filesystem::path& program, const std::vector<std
     std::vector<char*> argv = pointers(argv_texts);
     std::vector<char*> envp = pointers(env);
     hold_stop_signals();
+    const pid_t gasweep = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) fail("cannot start " + program.string());
     if (pid == 0) {
+        // Told to stop, as by a stop signal, when gasweep is killed outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != gasweep) ::_exit(127);
         ::sigaction(SIGXFSZ, &held.file_size, nullptr);
         ::sigprocmask(SIG_SETMASK, &held.before, nullptr);
         const int null = ::open("/dev/null", O_RDWR);
