@@ -192,7 +192,8 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
             throw usage_error("--seed '" + printable(*o.seed) + "' is not a seed (a whole number 0..4294967295)");
     }
     if (!holds_sweep)
-        return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back(), seed_scheme::per_setting};
+        return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back(), seed_scheme::per_setting,
+                            o.trajectories};
     const fs::path file = fs::path(o.out) / kSweepFile;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {

@@ -23,12 +23,12 @@ int run(const options& o, run_state& state) {
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
-    const std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
+    std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
     check_value_lengths(settings);
     if (record && !o.collect)
         for (const std::string& w : overlap_warnings(*record, settings)) std::cerr << "gasweep: warning: " << w << '\n';
     // Trajectories are part of the done rule where the seeds are known to make them again.
-    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size()) || (record && record->trajectories);
     const bool checks_trajectories = trajectories && record.has_value();
     if (o.dry_run) {
         const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
@@ -55,6 +55,11 @@ int run(const options& o, run_state& state) {
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
     if (o.collect) return finish(o, settings, {}, nullptr, checks_trajectories);
     std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
+    if (holds_sweep && checks_trajectories && !record->trajectories) {
+        // From now on the sweep keeps them, however many of its files are lost.
+        record->trajectories = true;
+        replace_file(fs::path(o.out) / kSweepFile, sweep_text(*record, read_whole(fs::path(o.out) / kSettingsFile)));
+    }
     if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
     std::size_t not_remade = 0;
     try {

@@ -36,7 +36,7 @@ std::string hex64(std::uint64_t v) {
 
 std::string record_lines(const sweep_record& r) {
     return "seed\t" + std::to_string(r.base) + "\nexperiments\t" + std::to_string(r.experiments) + "\n" +
-           (r.scheme == seed_scheme::over_sweep ? "" : "seeding\t2\n");
+           (r.scheme == seed_scheme::over_sweep ? "" : "seeding\t2\n") + (r.trajectories ? "trajectories\t1\n" : "");
 }
 
 // The draws between two experiments of setting s that follow each other in its stream.
@@ -112,15 +112,13 @@ std::string sweep_text(const sweep_record& r, std::string_view settings_text) {
 
 sweep_record parse_sweep(std::string_view text, std::string_view settings_text) {
     std::vector<std::string_view> lines;
-    while (!text.empty() && lines.size() < 6) {
+    while (!text.empty() && lines.size() < 7) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) throw usage_error("the last line does not end");
         lines.push_back(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
-    // A sweep of the first scheme has no seeding line.
-    const bool first_scheme = lines.size() == 4;
-    if ((lines.size() != 4 && lines.size() != 5) || !text.empty() || lines[0] != kHeader)
+    if (lines.size() < 4 || lines.size() > 6 || !text.empty() || lines[0] != kHeader)
         throw usage_error("it is not a header line and the lines seed, experiments, seeding and check");
     const auto value = [&](std::size_t i, std::string_view name) {
         if (!lines[i].starts_with(std::string(name) + "\t"))
@@ -131,8 +129,21 @@ sweep_record parse_sweep(std::string_view text, std::string_view settings_text) 
     const std::optional<std::uint64_t> experiments = parse_count(value(2, "experiments"));
     if (!base || !experiments || *experiments == 0)
         throw usage_error("its seed or number of experiments is not a number");
-    if (!first_scheme && value(3, "seeding") != "2") throw usage_error("its seeding is not 2");
-    const sweep_record r{*base, *experiments, first_scheme ? seed_scheme::over_sweep : seed_scheme::per_setting};
+    sweep_record r{*base, *experiments, seed_scheme::over_sweep, false};
+    // Optional lines between experiments and check: seeding (none in a sweep of the first
+    // scheme), then trajectories.
+    std::size_t next = 3;
+    if (next + 1 < lines.size() && lines[next].starts_with("seeding\t")) {
+        if (value(next, "seeding") != "2") throw usage_error("its seeding is not 2");
+        r.scheme = seed_scheme::per_setting;
+        ++next;
+    }
+    if (next + 1 < lines.size() && lines[next].starts_with("trajectories\t")) {
+        if (value(next, "trajectories") != "1") throw usage_error("its trajectories line is not 1");
+        r.trajectories = true;
+        ++next;
+    }
+    if (next + 1 != lines.size()) throw usage_error("line " + std::to_string(next + 1) + " is not check");
     std::string read;
     for (const std::string_view line : lines) read += std::string(line) + "\n";
     if (sweep_text(r, settings_text) != read)

@@ -52,11 +52,12 @@ struct sweep_record {
     std::uint32_t base = 0;
     std::uint64_t experiments = 0;
     seed_scheme scheme = seed_scheme::per_setting;
+    bool trajectories = false;  // its jobs keep trajectories
 };
 
 // sweep.tsv: "name\tvalue", then "seed", "experiments", "seeding" (2; none in sweeps of
-// the first scheme) and "check", the last a check value of the lines before it and of
-// settings.tsv's bytes.
+// the first scheme), "trajectories" (1; none when its jobs keep none) and "check", the
+// last a check value of the lines before it and of settings.tsv's bytes.
 std::string sweep_text(const sweep_record& r, std::string_view settings_text);
 // The record of such a text; throws usage_error saying what is wrong, also when the
 // check value does not match (settings.tsv or sweep.tsv was changed).

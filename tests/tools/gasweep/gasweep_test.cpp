@@ -215,13 +215,20 @@ TEST(GasweepSeeds, TheSweepRecordRefusesAnyChangeToItOrToTheSettings) {
     EXPECT_EQ(sweep::parse_sweep(first, settings).scheme, sweep::seed_scheme::over_sweep);
     std::string other_scheme = text;
     other_scheme.replace(text.find("seeding\t2"), 10, "seeding\t3");
+    // A sweep that keeps trajectories says so, whatever its files.
+    const std::string kept = sweep::sweep_text({42, 3, sweep::seed_scheme::per_setting, true}, settings);
+    EXPECT_NE(kept.find("\nseeding\t2\ntrajectories\t1\ncheck\t"), std::string::npos) << kept;
+    EXPECT_TRUE(sweep::parse_sweep(kept, settings).trajectories);
+    EXPECT_FALSE(r.trajectories);
+    std::string dropped = kept;
+    dropped.erase(dropped.find("trajectories\t1\n"), 15);
     std::string edited_settings = settings;
     edited_settings[edited_settings.size() - 2] = '4';
     std::string edited_seed = text;
     edited_seed.replace(text.find("42"), 2, "43");
     const std::pair<std::string, std::string> bad[] = {
         {text, edited_settings}, {edited_seed, settings}, {text.substr(0, text.size() - 1), settings}, {"", settings},
-        {text + "more\t1\n", settings}, {other_scheme, settings}};
+        {text + "more\t1\n", settings}, {other_scheme, settings}, {dropped, settings}};
     for (const auto& [t, st] : bad) EXPECT_THROW(sweep::parse_sweep(t, st), sweep::usage_error) << t;
     EXPECT_EQ(sweep::seeds_text({5, 6}), "experiment\tseed\n1\t5\n2\t6\n");
 }

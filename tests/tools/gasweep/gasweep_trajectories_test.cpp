@@ -218,6 +218,9 @@ TEST(GasweepTrajectories, ResumeMakesThemForTheStoredExperimentsToo) {
     EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first);
     EXPECT_FALSE(fs::exists(jobs / "0001" / "trajectories.tsv"));
 
+    // Every file lost: the sweep still knows that it keeps them.
+    fs::remove(jobs / "0002" / "trajectories.tsv");
+    EXPECT_EQ(run_child(gasweep_in(dir.path(), {"--status", "-o", "s"})).exit_code(), 1);
     const child_result again = run_child(gasweep_in(dir.path(), {"--resume", "-o", "s"}));
     ASSERT_EQ(again.exit_code(), 0) << again.err;
     EXPECT_EQ(read_file(jobs / "0001" / "trajectories.tsv"), lines) << "the same lines, made again";
