@@ -80,12 +80,15 @@ private:
 // The runs per setting key of the results files read, each file once.
 class result_runs {
 public:
-    // Counts a results file's runs; false when it was counted already.
-    bool add(const std::string& path, const std::unordered_map<std::string, std::uint64_t>& runs) {
+    // Whether a results file is not counted yet; from then on it is.
+    bool first_time(const std::string& path) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !seen_.insert({st.st_dev, st.st_ino}).second) return false;
+        return ::stat(path.c_str(), &st) != 0 || seen_.insert({st.st_dev, st.st_ino}).second;
+    }
+    // Counts a results file's runs, once.
+    void add(const std::string& path, const std::unordered_map<std::string, std::uint64_t>& runs) {
+        if (!first_time(path)) return;
         for (const auto& [key, n] : runs) by_key[key] += n;
-        return true;
     }
     std::unordered_map<std::string, std::uint64_t> by_key;
 
@@ -126,8 +129,10 @@ std::size_t read_all(const std::vector<std::string>& inputs, anytime_builder& bu
         struct stat st {};
         if (::stat(input.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         for (const std::string& file : reading::find_inputs({input}, quiet)) {
+            if (!runs.first_time(file)) continue;
             reading::beside_results results;
-            if (reading::read_paired_results(file, results, quiet, std::cerr)) runs.add(file, results.runs);
+            if (reading::read_paired_results(file, results, quiet, std::cerr))
+                for (const auto& [key, n] : results.runs) runs.by_key[key] += n;
         }
     }
     return read;
