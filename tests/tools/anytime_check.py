@@ -5,8 +5,8 @@ Draws random trajectories for a few settings (reaching the goal or not, a negati
 among them), writes them as trajectories files, runs garesult --targets, --ert and
 --budget with JSON output, and recomputes every figure here: the targets, the generation
 at which each run first reached each target, the aggregated runtime distribution, the ert
-per target, and the quartiles of the best distance so far (numpy's linear percentiles, of
-the figures as single-precision numbers, as garesult keeps them).
+per target, and the quartiles of the best distance so far (numpy's linear percentiles of
+the figures as the files hold them, in doubles).
 
 Usage: anytime_check.py GARESULT   (exit 77 when numpy is missing)
 """
@@ -122,13 +122,13 @@ def main():
                     close(row["ert"], spent / len(reached) if reached else math.inf, "%s ert at %g" % (text, t))
                 for point in curve[text]["points"]:
                     g = round(point["budget"] / scale)
-                    values = np.array([best_by(r, tolerance, g) for r in rs], dtype=np.float32).astype(np.float64)
+                    values = np.array([best_by(r, tolerance, g) for r in rs], dtype=np.float64)
                     q1, median, q3 = np.percentile(values, [25, 50, 75])
                     for name, want in (("q1", q1), ("median", median), ("q3", q3)):
                         close(point[name], float(want), "%s %s at %g" % (text, name, point["budget"]))
                 for row in (o for o in table if o["settings"] == text):
                     g = math.floor(row["budget"] / scale * (1 + 1e-12))
-                    values = np.array([best_by(r, tolerance, g) for r in rs], dtype=np.float32).astype(np.float64)
+                    values = np.array([best_by(r, tolerance, g) for r in rs], dtype=np.float64)
                     if np.isinf(values).any():
                         continue  # the quartiles of runs without a figure are checked by hand in the unit test
                     close(row["median"], float(np.percentile(values, 50)), "%s table median" % text)

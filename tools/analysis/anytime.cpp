@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "reading/generation_limit.hpp"
 #include "statistics/quantile.hpp"
@@ -24,8 +25,8 @@ std::vector<std::int64_t> curve_generations(std::int64_t limit) {
     return g;
 }
 
-budget_point point_of(double budget, const std::vector<float>& values) {
-    const statistics::quartiles q = statistics::quartiles_of(values);
+budget_point point_of(double budget, std::vector<double> values) {
+    const statistics::quartiles q = statistics::quartiles_of(std::move(values));
     return {budget, q.q1, q.median, q.q3};
 }
 
@@ -89,7 +90,7 @@ double best_by(const reading::trajectory& t, double tolerance, std::int64_t g) {
 
 // The same over generations in ascending order, in one pass over the improvements.
 void best_along(const reading::trajectory& t, double tolerance, const std::vector<std::int64_t>& generations,
-                std::vector<std::vector<float>>& values) {
+                std::vector<std::vector<double>>& values) {
     double best = kInfinity;
     std::size_t next = 0;
     for (std::size_t i = 0; i < generations.size(); ++i) {
@@ -99,7 +100,7 @@ void best_along(const reading::trajectory& t, double tolerance, const std::vecto
                 best = std::min(best, std::fabs(t.improvements[next].percent));
         double v = best;
         if (t.achieved && g >= t.generation) v = std::min(v, tolerance);
-        values[i].push_back(static_cast<float>(v));
+        values[i].push_back(v);
     }
 }
 
@@ -131,7 +132,7 @@ void anytime_builder::add(const reading::trajectory& t) {
 
     best_along(t, n.tolerance, n.curve_generations, n.curve_values);
     for (std::size_t i = 0; i < n.table_generations.size(); ++i)
-        n.table_values[i].push_back(static_cast<float>(best_by(t, n.tolerance, n.table_generations[i])));
+        n.table_values[i].push_back(best_by(t, n.tolerance, n.table_generations[i]));
 }
 
 std::vector<anytime_setting> anytime_builder::finish() {
@@ -145,10 +146,11 @@ std::vector<anytime_setting> anytime_builder::finish() {
                     ? kInfinity
                     : static_cast<double>(n.cost_sums[i] / static_cast<long double>(v.per_target[i].reached));
         }
+        v.result_runs = v.runs;
         const double pairs = static_cast<double>(v.runs) * static_cast<double>(v.targets.size());
         v.ecdf = n.reached_at.cumulative_shares(pairs, n.scale);
         for (std::size_t i = 0; i < n.curve_generations.size(); ++i)
-            v.curve.push_back(point_of(static_cast<double>(n.curve_generations[i]) * n.scale, n.curve_values[i]));
+            v.curve.push_back(point_of(static_cast<double>(n.curve_generations[i]) * n.scale, std::move(n.curve_values[i])));
         for (std::size_t i = 0; i < n.table_generations.size(); ++i) {
             budget_row row{point_of(options_.budgets[i], n.table_values[i]), {}};
             for (const double target : v.targets)

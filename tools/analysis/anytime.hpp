@@ -64,12 +64,21 @@ struct budget_row {
 struct anytime_setting {
     setting_summary setting;  // the settings and their values, for labels and units
     std::uint64_t runs = 0, achieved = 0;
+    // The runs of its setting in the results files read (at least `runs`): the views
+    // are from `runs` of them.
+    std::uint64_t result_runs = 0;
     double budget = 0.0;  // what a miss costs (or the largest cost of a run, when more), in the unit
     std::vector<double> targets;
     std::vector<target_view> per_target;
     std::vector<std::pair<double, double>> ecdf;  // cost, fraction of (run, target) pairs reached by then
     std::vector<budget_point> curve;
     std::vector<budget_row> table;  // one per chosen budget
+};
+
+// A setting of the results read that no counted trajectory tells of.
+struct uncovered_setting {
+    std::string settings;
+    std::uint64_t runs = 0;
 };
 
 class anytime_builder {
@@ -86,7 +95,7 @@ private:
         std::vector<long double> cost_sums;           // per target
         statistics::event_tally reached_at;  // (run, target) pairs by the generation they were reached in
         std::vector<std::int64_t> curve_generations, table_generations;
-        std::vector<std::vector<float>> curve_values, table_values;  // per point, one per run
+        std::vector<std::vector<double>> curve_values, table_values;  // per point, one per run, exactly as read
     };
     tally& tally_of(const reading::trajectory& t);
     anytime_options options_;

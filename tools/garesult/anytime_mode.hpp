@@ -37,9 +37,11 @@ int run_anytime(const anytime_request& request, std::ostream& out);
 
 // The views for the report of these inputs (results files and directories): the
 // trajectories.tsv files in the directories and beside the files; empty when there are
-// none. Malformed lines are said on standard error.
+// none. Malformed lines and lines not counted are said on standard error; `uncovered`
+// receives the settings of the results that no trajectory tells of.
 std::vector<analysis::anytime_setting> anytime_views(const std::vector<std::string>& inputs,
-                                                    const analysis::anytime_options& options);
+                                                    const analysis::anytime_options& options,
+                                                    std::vector<analysis::uncovered_setting>& uncovered);
 
 // Writes the trajectories of a console log ('-': standard input) to `output` ('-' or
 // empty: standard output; a file is written whole or not at all). Returns the status.

@@ -1,5 +1,9 @@
 #include "garesult/results_mode.hpp"
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -14,6 +18,8 @@
 #include "garesult/chart_output.hpp"
 #include "reading/results_file.hpp"
 #include "reading/sweep_places.hpp"
+#include "reading/trajectories.hpp"
+#include "reading/trajectory_pairing.hpp"
 #include "reading/visible.hpp"
 #include "views/anytime_charts.hpp"
 #include "views/compare_view.hpp"
@@ -48,10 +54,25 @@ public:
         index_ = index;
         path_ = &path;
         places_.start_file(path, report);
+        pairs_.clear();
+        too_long_ = false;
+        records_ = reading::beside_results{};
+        trajectories_ = trajectories_beside(path);
+    }
+    // After a file: its experiments repeated in order, and its trajectories' fingerprints.
+    void finish_file(const reading::trouble_reporter& notice) {
+        if (!too_long_)
+            if (const std::optional<analysis::repeated_sequence> r = analysis::repeated_experiments(pairs_))
+                notice(*path_, "its " + std::to_string(pairs_.size()) + " experiments are " +
+                                   std::to_string(r->copies) + " copies of its first " + std::to_string(r->block) +
+                                   ", in an order that independent runs would not repeat (copies?); the runs of "
+                                   "all are counted");
+        if (!trajectories_.empty()) add_trajectories();
     }
     void on_experiment(const reading::experiment& e) override {
         const reading::sweep_place place = places_.next();
         copies_.add(reading::settings_text(e.parameter_text), place.seed);
+        note_for_copies(e);
         if (options_.check) return;
         if (listing()) writer_.add(e, *path_, place);
         else summaries_.add(e, index_);
@@ -67,6 +88,59 @@ public:
     analysis::copy_finder& copies() { return copies_; }
 
 private:
+    // Files longer than this many experiments are not checked for a repeated sequence.
+    static constexpr std::size_t kLongestRepeatCheck = std::size_t{1} << 16;
+
+    static std::string trajectories_beside(const std::string& results) {
+        const std::size_t slash = results.find_last_of('/');
+        const std::string path =
+            (slash == std::string::npos ? std::string() : results.substr(0, slash + 1)) + reading::kTrajectoriesName;
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+    }
+
+    void note_for_copies(const reading::experiment& e) {
+        if (!too_long_ && pairs_.size() == kLongestRepeatCheck) {
+            too_long_ = true;  // the reading's memory stays the same whatever the file's size
+            std::vector<std::uint64_t>().swap(pairs_);
+        }
+        if (!too_long_) {
+            reading::content_hasher h;
+            h.feed(e.parameter_text);
+            h.feed("\n");
+            h.feed(e.outcome_text);
+            pairs_.push_back(h.digest().hash);
+        }
+        if (!trajectories_.empty()) records_.add(e);
+    }
+
+    // The counted trajectories of the file that print at least two distances.
+    void add_trajectories() {
+        reading::trajectory_pairer pairer(&records_);
+        struct each : reading::trajectory_handler {
+            reading::trajectory_pairer* pairer = nullptr;
+            analysis::copy_finder* copies = nullptr;
+            bool counting = true;
+            void on_trajectory(const reading::trajectory& t) override {
+                if (counting) {
+                    pairer->count(t.experiment);
+                    return;
+                }
+                std::size_t distances = 0;
+                for (const reading::improvement& i : t.improvements) distances += std::isfinite(i.percent) ? 1 : 0;
+                if (distances >= 2 && pairer->judge(t) == reading::pairing::counted)
+                    copies->add_trajectory(reading::trajectory_key(t.settings), reading::trajectory_fingerprint(t));
+            }
+            void on_problem(long long, const std::string&) override {}  // the anytime views report them
+        } first, second;
+        first.pairer = second.pairer = &pairer;
+        first.copies = second.copies = &copies_;
+        second.counting = false;
+        reading::trajectory_scanner a(first), b(second);
+        std::ostringstream waiting;
+        reading::read_trajectories_twice(trajectories_, a, b, [](const std::string&, const std::string&) {}, waiting);
+    }
+
     const options& options_;
     views::experiment_writer writer_;
     analysis::summary_builder summaries_;
@@ -75,6 +149,10 @@ private:
     const std::string* path_ = nullptr;
     reading::sweep_places places_;
     analysis::copy_finder copies_;
+    std::vector<std::uint64_t> pairs_;   // of the file being read, by fingerprint
+    bool too_long_ = false;              // more than kLongestRepeatCheck of them
+    std::string trajectories_;           // the trajectories file beside it, if any
+    reading::beside_results records_;    // its experiments, when it has one
 };
 
 void write_report(const options& o, views::report_input& input, const views::message_capture* capture) {
@@ -122,9 +200,9 @@ void write_report(const options& o, views::report_input& input, const views::mes
         for (const analysis::setting_summary& x : s) input.standings.push_back(standing[&x]);
     }
     const analysis::cost_unit unit = *analysis::unit_named(o.unit);
-    if (std::string section =
-            views::anytime_section_html(garesult::anytime_views(o.inputs, {{}, {}, unit}), unit, gnuplot);
-        !section.empty())
+    std::vector<analysis::uncovered_setting> uncovered;
+    const std::vector<analysis::anytime_setting> anytime = garesult::anytime_views(o.inputs, {{}, {}, unit}, uncovered);
+    if (std::string section = views::anytime_section_html(anytime, uncovered, unit, gnuplot); !section.empty())
         input.sections.push_back(std::move(section));
     if (capture != nullptr) {
         input.warnings = capture->lines();
@@ -162,6 +240,7 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
         if (reading::read_results_file(files[i], scanner, report, std::cerr, [&] { return output.error() == 0; },
                                         &digest)) {
             ++read;
+            r.finish_file(notice);
             r.report().files.push_back(files[i]);
             if (digest.size == 0) continue;
             const auto [first, added] = contents.try_emplace(digest, files[i]);
@@ -171,9 +250,15 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
         }
     }
     if (read == 0) return kTrouble;
-    for (const analysis::copied_setting& c : r.copies().copies())
-        std::cerr << "garesult: setting \"" << reading::visible_text(c.settings) << "\": " << c.copies
-                  << " runs repeat the seed of another run (copies)\n";
+    for (const analysis::copied_setting& c : r.copies().copies()) {
+        if (c.copies > 0)
+            std::cerr << "garesult: setting \"" << reading::visible_text(c.settings) << "\": " << c.copies
+                      << " runs repeat the seed of another run (copies)\n";
+        if (c.trajectory_copies > 0)
+            std::cerr << "garesult: setting \"" << reading::visible_text(c.settings) << "\": " << c.trajectory_copies
+                      << (c.trajectory_copies == 1 ? " run repeats" : " runs repeat")
+                      << " the trajectory of another run, distance for distance (copies)\n";
+    }
     if (!o.check) {
         if (r.listing()) {
             r.writer().finish();

@@ -6,7 +6,33 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sweep/grid.hpp"
+
 namespace gasweep {
+
+namespace {
+
+// The whole-number options, read as --seed is: decimal digits only, within their range;
+// a refusal quotes the value as typed.
+int read_whole_numbers(options& o) {
+    constexpr unsigned long long kMost = 100000;
+    const std::pair<const std::optional<std::string>*, const char*> numbers[] = {{&o.jobs_text, "-j"},
+                                                                                {&o.runs_text, "--runs"}};
+    for (const auto& [text, name] : numbers) {
+        if (!*text) continue;
+        const std::optional<std::uint64_t> value = sweep::decimal_number(**text, kMost);
+        if (!value || *value == 0) {
+            std::cerr << "gasweep: " << name << " '" << sweep::printable(**text) << "' is not a whole number in 1.."
+                      << kMost << " (decimal digits only)\n";
+            return kTrouble;
+        }
+        if (text == &o.jobs_text) o.jobs = static_cast<int>(*value);
+        else o.runs = *value;
+    }
+    return -1;
+}
+
+}  // namespace
 
 int parse_command_line(int argc, char** argv, options& o) {
     CLI::App app{
@@ -22,9 +48,9 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.add_option("PARAMETERS", o.parameters, "K=LIST G=LIST E=LIST M=LIST C=LIST T=LIST I=N")
         ->type_name("NAME=LIST");
     app.add_option("-o,--out", o.out, "Sweep folder (default: sweep)")->type_name("DIR");
-    app.add_option("-j,--jobs", o.jobs, "Jobs at once (default: one per core); with --slurm, array tasks at once")
-        ->type_name("N")
-        ->check(CLI::Range(1, 100000));
+    app.add_option("-j,--jobs", o.jobs_text,
+                   "Jobs at once (1..100000; default: one per core); with --slurm, array tasks at once")
+        ->type_name("N");
     CLI::Option* slf =
         app.add_option("--sshloginfile", o.sshloginfile, "Run on the machines listed in FILE (GNU parallel's format)")
             ->type_name("FILE")
@@ -39,7 +65,7 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.add_flag("--resume", o.resume, "Finish the sweep in DIR: run only the experiments that are not done");
     app.add_option("--seed", o.seed, "Base of the experiments' seeds (0..4294967295; default: from the clock)")
         ->type_name("S");
-    app.add_option("--runs", o.runs, "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
+    app.add_option("--runs", o.runs_text, "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
         ->type_name("N");
     CLI::Option* local = app.add_flag(
         "--local", o.local, "With --resume: run the jobs of a sweep written for Slurm here, once its array has ended");
@@ -70,7 +96,7 @@ int parse_command_line(int argc, char** argv, options& o) {
         }
         return status;
     }
-    return -1;
+    return read_whole_numbers(o);
 }
 
 }  // namespace gasweep

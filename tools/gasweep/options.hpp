@@ -17,6 +17,7 @@ struct options {
     std::optional<std::string> sshloginfile;
     std::optional<std::string> seed;
     std::optional<unsigned long long> runs;
+    std::optional<std::string> runs_text, jobs_text;  // as typed, read into runs and jobs
     bool resume = false, slurm = false, dry_run = false, keep_logs = false, yes = false, collect = false;
     bool trajectories = false;
     bool local = false;  // --local: resume a Slurm sweep on this machine

@@ -15,30 +15,49 @@ using namespace sweep;
 
 namespace {
 
+// What a job's folder holds.
+struct job_state {
+    job_results results;
+    job_trajectories lines;
+    bool done = false;
+};
+
 // Why a job is not done.
-std::string not_done_text(const job_results& r, int experiments) {
+std::string not_done_text(const job_state& s, int experiments, bool trajectories) {
+    const job_results& r = s.results;
     std::string text = "its results file holds " + std::to_string(r.experiments) + " of its " +
                        std::to_string(experiments) + " experiments";
     if (!r.trouble.empty()) text += " (" + r.trouble + ")";
+    if (!trajectories || r.experiments == 0) return text;
+    const job_trajectories& t = s.lines;
+    const auto told = static_cast<std::size_t>(r.experiments) - t.missing.size();
+    if (!t.file) text += t.trouble.empty() ? std::string(", and it has no ") + kTrajectoriesFile : ", and " + t.trouble;
+    else if (told < static_cast<std::size_t>(r.experiments) || (t.uncounted > 0 && is_done(r, experiments)))
+        text += std::string(", and its ") + kTrajectoriesFile + " tells of " + std::to_string(told) + " of them" +
+                (t.uncounted == 0 ? std::string()
+                 : t.uncounted == 1 ? std::string(" (1 more line does not count)")
+                                    : " (" + std::to_string(t.uncounted) + " more lines do not count)");
     return text;
 }
 
-std::string how_it_ended(const job_end& e, const job_results& r, int experiments) {
+std::string how_it_ended(const job_end& e, const job_state& s, int experiments, bool trajectories) {
     if (!e.started) return "did not run to its end";
     if (e.signal != 0) return "was killed by signal " + std::to_string(e.signal) + " (" + strsignal(e.signal) + ")";
     if (e.exit_status == 127) return "failed: exit status 127 (gademo not found there?)";
     if (e.exit_status != 0) return "failed: exit status " + std::to_string(e.exit_status);
-    return "ended, but " + not_done_text(r, experiments);
+    return "ended, but " + not_done_text(s, experiments, trajectories);
 }
 
-// What each job's folder holds of its results, and how many jobs are done.
-std::size_t read_results(const options& o, const std::vector<setting>& settings, std::vector<job_results>& results) {
+// What each job's folder holds, and how many jobs are done.
+std::size_t read_results(const options& o, const std::vector<setting>& settings, bool trajectories,
+                         std::vector<job_state>& states) {
     std::size_t done = 0;
-    results.clear();
+    states.clear();
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
-        const int experiments = experiments_of(settings[j - 1]);
-        results.push_back(read_job_results(o.out, job_name(j, settings.size()), settings[j - 1]));
-        if (is_done(results.back(), experiments)) ++done;
+        job_state s;
+        s.done = job_done(o, settings, j, trajectories, &s.results, &s.lines);
+        done += s.done ? 1 : 0;
+        states.push_back(std::move(s));
     }
     return done;
 }
@@ -55,32 +74,35 @@ std::string resume_hint(const options& o) {
 }
 
 // --status: at most ten jobs that are not done, then the counts of jobs and experiments.
-void print_status(const std::vector<setting>& settings, const std::vector<job_results>& results) {
+void print_status(const std::vector<setting>& settings, const std::vector<job_state>& states, bool trajectories) {
     std::size_t done = 0, partial = 0, missing = 0, listed = 0;
-    std::uint64_t experiments_done = 0, experiments = 0;
+    std::uint64_t experiments_done = 0, experiments = 0, told = 0;
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
         const int wanted = experiments_of(settings[j - 1]);
-        const job_results& r = results[j - 1];
+        const job_state& s = states[j - 1];
         experiments += static_cast<std::uint64_t>(wanted);
-        experiments_done += static_cast<std::uint64_t>(r.experiments);
-        if (is_done(r, wanted)) {
+        experiments_done += static_cast<std::uint64_t>(s.results.experiments);
+        told += static_cast<std::uint64_t>(s.results.experiments) - s.lines.missing.size();
+        if (s.done) {
             ++done;
             continue;
         }
-        ++(r.experiments > 0 ? partial : missing);
+        ++(s.results.experiments > 0 ? partial : missing);
         if (++listed <= kListedJobs)
             std::cerr << "gasweep: job " << job_name(j, settings.size()) << " (" << describe(settings[j - 1])
-                      << ") is not done: " << not_done_text(r, wanted) << '\n';
+                      << ") is not done: " << not_done_text(s, wanted, trajectories) << '\n';
     }
     if (listed > kListedJobs) std::cerr << "gasweep: and " << listed - kListedJobs << " more jobs not done\n";
     std::cerr << "gasweep: jobs: " << done << " done, " << partial << " partial, " << missing
-              << " missing; experiments: " << experiments_done << " of " << experiments << " done\n";
+              << " missing; experiments: " << experiments_done << " of " << experiments << " done";
+    if (trajectories) std::cerr << ", " << told << " of them with their trajectories";
+    std::cerr << '\n';
 }
 
 }  // namespace
 
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
-           const run_outcome* outcome) {
+           const run_outcome* outcome, bool trajectories) {
     const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
                                                       [](const job_end& e) { return e.started; });
     if (none_started && !ran.empty() && outcome->interrupted_by == 0 && outcome->parallel_status != 0) {
@@ -89,25 +111,25 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
             throw usage_error(shown(parallel) + " is not GNU parallel, which gasweep needs: install the Debian package "
                               "parallel (no job ran)");
     }
-    std::vector<job_results> results;
-    const std::size_t done = read_results(o, settings, results);
+    std::vector<job_state> states;
+    const std::size_t done = read_results(o, settings, trajectories, states);
     std::size_t unfinished = 0;
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
         const int experiments = experiments_of(settings[j - 1]);
-        const job_results& r = results[j - 1];
-        if (is_done(r, experiments)) continue;
+        const job_state& s = states[j - 1];
+        if (s.done) continue;
         if (!outcome) continue;
         const std::string job =
             "gasweep: job " + job_name(j, settings.size()) + " (" + describe(settings[j - 1]) + ") ";
         const auto at = std::find(ran.begin(), ran.end(), j);
         if (at == ran.end()) continue;
         const job_end& e = outcome->ends[static_cast<std::size_t>(at - ran.begin())];
-        if (e.started) std::cerr << job << how_it_ended(e, r, experiments) << '\n';
+        if (e.started) std::cerr << job << how_it_ended(e, s, experiments, trajectories) << '\n';
         else ++unfinished;
     }
     if (unfinished > 0)
         std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
-    if (!outcome && done < settings.size()) print_status(settings, results);
+    if (!outcome && done < settings.size()) print_status(settings, states, trajectories);
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
               << shell_path((fs::path(o.out) / kJobsFolder).string()) << "; see them with: garesult --summary "

@@ -12,7 +12,8 @@ namespace gasweep {
 // Reports the jobs of this run (`ran`) that are not done and gives the exit status.
 // Without an outcome (--status, --slurm with nothing to run) every job not done is
 // reported, with the counts of --status.
+// With `trajectories` a job is done only when its trajectories are too.
 int finish(const options& o, const std::vector<sweep::setting>& settings, const std::vector<unsigned long long>& ran,
-           const sweep::run_outcome* outcome);
+           const sweep::run_outcome* outcome, bool trajectories);
 
 }  // namespace gasweep

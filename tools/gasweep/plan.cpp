@@ -101,17 +101,41 @@ fs::path job_folder(const options& o, unsigned long long job, std::size_t jobs) 
     return fs::path(o.out) / kJobsFolder / job_name(job, jobs);
 }
 
+bool job_done(const options& o, const std::vector<setting>& settings, unsigned long long job, bool trajectories,
+              job_results* results, job_trajectories* lines) {
+    const std::string name = job_name(job, settings.size());
+    job_results r = read_job_results(o.out, name, settings[job - 1], trajectories);
+    bool done = is_done(r, experiments_of(settings[job - 1]));
+    if (trajectories) {
+        job_trajectories t = reading::read_job_trajectories(o.out, name, r);
+        done = done && trajectories_done(t);
+        if (lines) *lines = std::move(t);
+    }
+    if (results) *results = std::move(r);
+    return done;
+}
+
 // The jobs to run: all of a new sweep; with --resume those whose folder does not hold
 // their I experiments, each keeping the whole experiments it holds.
-std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep) {
+std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep,
+                                    bool trajectories) {
     std::vector<job_to_run> jobs;
     for (unsigned long long j = 1; j <= settings.size(); ++j)
         if (!holds_sweep) {
-            jobs.push_back({j, 0});
+            jobs.push_back({j, 0, {}, false});
         } else {
-            const int experiments = experiments_of(settings[j - 1]);
-            const job_results r = read_job_results(o.out, job_name(j, settings.size()), settings[j - 1]);
-            if (!is_done(r, experiments)) jobs.push_back({j, r.experiments});
+            job_results r;
+            job_trajectories t;
+            if (job_done(o, settings, j, trajectories, &r, &t)) continue;
+            job_to_run run{j, r.experiments, {}, false};
+            // Lines beyond the experiments kept are cut with them; those of a job whose
+            // results are whole go when its file is written again.
+            if (trajectories && r.experiments > 0) {
+                run.remake = t.missing;
+                run.rewrite = !t.missing.empty() || !t.file ||
+                              (is_done(r, experiments_of(settings[j - 1])) && t.uncounted > 0);
+            }
+            jobs.push_back(std::move(run));
         }
     return jobs;
 }
@@ -144,12 +168,15 @@ std::vector<std::uint64_t> first_experiments(const std::vector<setting>& setting
 }
 
 // The seeds of a job's experiments from `from` (0: all of them), comma-separated.
-std::string seed_list(const std::optional<sweep_record>& record, const std::vector<std::uint64_t>& first,
-                      unsigned long long job, int from) {
+std::string seed_list(const std::optional<sweep_record>& record, const stream_layout& layout, unsigned long long job,
+                      int from) {
     if (!record) return "";
+    const std::size_t j = job - 1;
+    const std::uint64_t runs = (j + 1 < layout.first_in_sweep.size() ? layout.first_in_sweep[j + 1] : layout.experiments) -
+                               layout.first_in_sweep[j];
     std::string list;
-    const std::uint64_t start = first[job - 1] + static_cast<std::uint64_t>(from);
-    for (const std::uint32_t seed : seeds_of(*record, start, first[job] - start))
+    const auto start = static_cast<std::uint64_t>(from);
+    for (const std::uint32_t seed : job_seeds(*record, layout, j, start, runs - start))
         list += (list.empty() ? "" : ",") + std::to_string(seed);
     return list;
 }
@@ -164,7 +191,9 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
         if (!seed)
             throw usage_error("--seed '" + printable(*o.seed) + "' is not a seed (a whole number 0..4294967295)");
     }
-    if (!holds_sweep) return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back()};
+    if (!holds_sweep)
+        return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back(), seed_scheme::per_setting,
+                            o.trajectories};
     const fs::path file = fs::path(o.out) / kSweepFile;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {
@@ -188,9 +217,11 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
     return r;
 }
 
-std::string job_seeds_text(const sweep_record& record, const std::vector<std::uint64_t>& first,
-                           unsigned long long job) {
-    return seeds_text(seeds_of(record, first[job - 1], first[job] - first[job - 1]));
+std::string job_seeds_text(const sweep_record& record, const stream_layout& layout, unsigned long long job) {
+    const std::size_t j = job - 1;
+    const std::uint64_t runs = (j + 1 < layout.first_in_sweep.size() ? layout.first_in_sweep[j + 1] : layout.experiments) -
+                               layout.first_in_sweep[j];
+    return seeds_text(job_seeds(record, layout, j, 0, runs));
 }
 
 }  // namespace gasweep

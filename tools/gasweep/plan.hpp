@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "gasweep/options.hpp"
+#include "sweep/folder.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/seeds.hpp"
 
 namespace gasweep {
 
-// A job of this run: its number (from 1) and the experiments its folder keeps.
+// A job of this run: its number (from 1), the experiments its folder keeps, and those of
+// them whose trajectories are made again (from 1).
 struct job_to_run {
     unsigned long long job = 0;
     int kept = 0;
+    std::vector<int> remake;
+    bool rewrite = false;  // its trajectories file is written again (lines that do not count go)
 };
 
 // A path as messages show it (sweep::printable).
@@ -43,12 +47,20 @@ bool check_folder(const options& o, bool locked = false);
 std::filesystem::path job_folder(const options& o, unsigned long long job, std::size_t jobs);
 
 // The jobs to run: all of a new sweep; with --resume those whose folder does not hold
-// their I experiments, each keeping the whole experiments it holds.
-std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<sweep::setting>& settings, bool holds_sweep);
+// their I experiments, each keeping the whole experiments it holds, and with
+// `trajectories` those whose trajectories do not tell of each of them once (whose
+// experiments without a line are run again to make it).
+std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<sweep::setting>& settings, bool holds_sweep,
+                                    bool trajectories);
 
 // Trajectories are kept with --trajectories, and in a sweep resumed when any of its jobs
 // kept them (gademo makes the file as it starts).
 bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs);
+
+// Whether a job is done: its results, and with `trajectories` its trajectories too.
+bool job_done(const options& o, const std::vector<sweep::setting>& settings, unsigned long long job,
+              bool trajectories, sweep::job_results* results = nullptr,
+              sweep::job_trajectories* lines = nullptr);
 
 // The job numbers of the jobs to run.
 std::vector<unsigned long long> numbers_of(const std::vector<job_to_run>& jobs);
@@ -57,7 +69,7 @@ std::vector<unsigned long long> numbers_of(const std::vector<job_to_run>& jobs);
 std::vector<std::uint64_t> first_experiments(const std::vector<sweep::setting>& settings);
 
 // The seeds of a job's experiments from `from` (0: all of them), comma-separated.
-std::string seed_list(const std::optional<sweep::sweep_record>& record, const std::vector<std::uint64_t>& first,
+std::string seed_list(const std::optional<sweep::sweep_record>& record, const sweep::stream_layout& layout,
                       unsigned long long job, int from);
 
 // The record of the seeds: the folder's, checked against its settings.tsv; for a new
@@ -67,7 +79,7 @@ std::optional<sweep::sweep_record> seeds_to_use(const options& o, const std::vec
                                                 bool holds_sweep);
 
 // The seeds.tsv of job `job`.
-std::string job_seeds_text(const sweep::sweep_record& record, const std::vector<std::uint64_t>& first,
+std::string job_seeds_text(const sweep::sweep_record& record, const sweep::stream_layout& layout,
                            unsigned long long job);
 
 }  // namespace gasweep

@@ -23,11 +23,15 @@ int run(const options& o, run_state& state) {
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
-    const std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
+    std::optional<sweep_record> record = seeds_to_use(o, settings, holds_sweep);
     check_value_lengths(settings);
+    if (record && !o.collect)
+        for (const std::string& w : overlap_warnings(*record, settings)) std::cerr << "gasweep: warning: " << w << '\n';
+    // Trajectories are part of the done rule where the seeds are known to make them again.
+    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size()) || (record && record->trajectories);
+    const bool checks_trajectories = trajectories && record.has_value();
     if (o.dry_run) {
-        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-        const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
         if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
         else print_dry_run(o, settings, jobs, record, trajectories);
         return 0;
@@ -49,12 +53,18 @@ int run(const options& o, run_state& state) {
     if (check_folder(o, true) != holds_sweep)
         throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
-    if (o.collect) return finish(o, settings, {}, nullptr);
-    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep);
-    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size());
+    if (o.collect) return finish(o, settings, {}, nullptr, checks_trajectories);
+    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
+    if (holds_sweep && checks_trajectories && !record->trajectories) {
+        // From now on the sweep keeps them, however many of its files are lost.
+        record->trajectories = true;
+        replace_file(fs::path(o.out) / kSweepFile, sweep_text(*record, read_whole(fs::path(o.out) / kSettingsFile)));
+    }
     if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
+    std::size_t not_remade = 0;
     try {
-        prepare_folder(o, settings, jobs, holds_sweep, made_folder, record, state.resumable);
+        not_remade = prepare_folder(o, settings, jobs, holds_sweep, made_folder, record, state.resumable,
+                                    o.slurm ? nullptr : &request.gademo);
     } catch (const stopped_while_starting& stop) {
         std::cerr << "gasweep: stopped by signal " << stop.signal << " (" << strsignal(stop.signal)
                   << ") before any job started";
@@ -66,8 +76,8 @@ int run(const options& o, run_state& state) {
     if (o.slurm) {
         const fs::path script = fs::path(o.out) / kSlurmScript;
         if (jobs.empty()) {
-            std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
-            return finish(o, settings, {}, nullptr);
+            if (not_remade == 0) std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
+            return finish(o, settings, {}, nullptr, checks_trajectories);
         }
         replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories));
         std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
@@ -86,12 +96,13 @@ int run(const options& o, run_state& state) {
     request.keep_logs = o.keep_logs;
     request.trajectories = trajectories;
     const std::vector<std::uint64_t> first = first_experiments(settings);
+    const stream_layout layout = layout_of(settings);
     std::vector<progress_job> shown_jobs;
     std::uint64_t to_run = 0;
     for (const job_to_run& j : jobs) {
         const int remaining = experiments_of(settings[j.job - 1]) - j.kept;
         request.remaining.push_back(remaining);
-        request.seeds.push_back(seed_list(record, first, j.job, j.kept));
+        request.seeds.push_back(seed_list(record, layout, j.job, j.kept));
         shown_jobs.push_back({job_name(j.job, settings.size()), j.kept, remaining});
         to_run += static_cast<std::uint64_t>(remaining);
     }
@@ -105,7 +116,8 @@ int run(const options& o, run_state& state) {
     state.jobs_may_run = true;
     const run_outcome outcome = jobs.empty() ? run_outcome{} : run_jobs(request);
     if (progress) progress->clear();
-    return finish(o, settings, request.jobs, &outcome);
+    const int status = finish(o, settings, request.jobs, &outcome, checks_trajectories);
+    return status == 0 && not_remade > 0 ? kNotDone : status;
 }
 
 }  // namespace gasweep

@@ -1,5 +1,6 @@
 #pragma once
 // The start of a run: the dry run's list, and the sweep folder made ready for the jobs.
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -26,8 +27,15 @@ struct stopped_while_starting {
 };
 
 // `resumable` is set once settings.tsv exists.
-void prepare_folder(const options& o, const std::vector<sweep::setting>& settings, std::vector<job_to_run>& jobs,
-                    bool holds_sweep, bool made_folder, const std::optional<sweep::sweep_record>& record,
-                    bool& resumable);
+//
+// With `remake` (the gademo to run here), a job whose trajectories do not tell of each
+// of the experiments it keeps gets them made again first (sweep/remake.hpp); a job that
+// does not reproduce its stored results is said on standard error and left as it is,
+// and a job with nothing more to run leaves `jobs`. Without it (a Slurm array) such a
+// job is said to need a local resume. Returns the jobs whose trajectories were not made.
+std::size_t prepare_folder(const options& o, const std::vector<sweep::setting>& settings,
+                           std::vector<job_to_run>& jobs, bool holds_sweep, bool made_folder,
+                           const std::optional<sweep::sweep_record>& record, bool& resumable,
+                           const std::filesystem::path* remake);
 
 }  // namespace gasweep

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "reading/record_texts.hpp"
 #include "reading/results_file.hpp"
+#include "reading/trajectories.hpp"
+#include "reading/trajectory_pairing.hpp"
 #include "records/lock.hpp"
 #include "records/lookup.hpp"
 #include "records/record.hpp"
@@ -63,7 +66,96 @@ std::size_t valid_pairs(std::string_view bytes, const std::optional<std::string>
     return pairs;
 }
 
+// A file of the folder as bytes: a regular file with one link, not reached through a
+// symbolic link, of at most `most` bytes; none with `why` set otherwise (or nothing when
+// it is missing).
+std::optional<std::string> read_regular(int folder, const char* name, std::size_t most, std::string& why) {
+    const descriptor file(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd < 0 && errno == ENOENT) return std::nullopt;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_nlink != 1) {
+        why = "has " + std::to_string(st.st_nlink) + " links";
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > most) {
+        why = "is larger than a job's trajectories can be";
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (!read_pieces(file.fd, [&](std::string_view piece) { bytes.append(piece); }) || bytes.size() > most) {
+        why = "cannot be read";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 }  // namespace
+
+job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const std::string& job,
+                                       const job_results& results) {
+    job_trajectories t;
+    const int pairs = static_cast<int>(results.kept.size() / kPair);
+    t.lines.assign(static_cast<std::size_t>(pairs), std::string());
+    const descriptor top(::open(sweep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const descriptor jobs(top.fd < 0 ? -1
+                                     : ::openat(top.fd, kJobsFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const descriptor folder(
+        jobs.fd < 0 ? -1 : ::openat(jobs.fd, job.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::string why;
+    // 16 MiB a line at most, and a job has at most 100 experiments.
+    const std::optional<std::string> bytes =
+        folder.fd < 0 ? std::nullopt : read_regular(folder.fd, kTrajectoriesName, std::size_t{1} << 30, why);
+    if (!why.empty()) t.trouble = std::string("its ") + kTrajectoriesName + " " + why;
+    t.file = bytes.has_value();
+    for (int n = 1; n <= pairs; ++n) t.missing.push_back(n);
+    if (!bytes) return t;
+
+    beside_results records;
+    records.path = RESULTS_CREATED_NAME;
+    for (const experiment& e : scan_bytes(results.kept).experiments) records.add(e);
+    struct judging : trajectory_handler {
+        trajectory_pairer* pairer = nullptr;
+        job_trajectories* t = nullptr;
+        bool counting = true;
+        std::string_view text;  // of the line the scanner reads
+        void on_trajectory(const trajectory& line) override {
+            if (counting) {
+                pairer->count(line.experiment);
+                return;
+            }
+            if (pairer->judge(line) != pairing::counted) {
+                ++t->uncounted;
+                return;
+            }
+            t->lines[static_cast<std::size_t>(line.experiment - 1)] = std::string(text) + "\n";
+        }
+        bool header = true;
+        void on_problem(long long line, const std::string&) override {
+            if (counting) return;
+            ++t->uncounted;
+            header = header && line > 2;
+        }
+    } j;
+    trajectory_pairer pairer(&records);
+    j.pairer = &pairer;
+    j.t = &t;
+    for (const bool counting : {true, false}) {
+        j.counting = counting;
+        trajectory_scanner scanner(j);
+        scan_lines(*bytes, scanner, [&](std::string_view line) { j.text = line; });
+    }
+    // The header, when the scanner took it as one (nothing else was said of lines 1 and 2).
+    const std::size_t first = bytes->find('\n'), second = first == std::string::npos ? first : bytes->find('\n', first + 1);
+    if (second != std::string::npos && j.header) t.header = bytes->substr(0, second + 1);
+    t.missing.clear();
+    for (int n = 1; n <= pairs; ++n)
+        if (t.lines[static_cast<std::size_t>(n - 1)].empty()) t.missing.push_back(n);
+    return t;
+}
 
 job_results read_job_results(const std::filesystem::path& sweep, const std::string& job, int experiments,
                              const std::optional<std::string>& settings, bool keep, const char* program,

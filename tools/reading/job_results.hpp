@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace reading {
 
@@ -34,5 +35,28 @@ job_results read_job_results(const std::filesystem::path& sweep, const std::stri
 
 // Done: the results file holds exactly its experiments and nothing else.
 inline bool is_done(const job_results& r, int experiments) { return r.clean && r.experiments == experiments; }
+
+// What a job folder holds of its trajectories (trajectories.tsv), against the whole
+// experiments at the start of its results file (job_results::kept), by the pairing rule
+// of reading/trajectory_pairing.hpp.
+struct job_trajectories {
+    bool file = false;             // a regular file with one link, reached without a symbolic link
+    std::string header;            // its two header lines, when they are a version's
+    std::vector<std::string> lines;  // per experiment of the results (n - 1): its counted line, or ""
+    std::vector<int> missing;      // the experiments (from 1) without a counted line
+    std::size_t uncounted = 0;     // lines not counted: malformed, orphans, repeats, others'
+    std::string trouble;           // why the file counts for nothing, when it does
+};
+
+// The trajectories of job `job` in the sweep folder; none (file false) when it has none.
+// `results` must have been read with `keep`.
+job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const std::string& job,
+                                       const job_results& results);
+
+// A job of a sweep that keeps trajectories is done when, besides its results, its
+// trajectories tell of each of its experiments once, and of nothing else.
+inline bool trajectories_done(const job_trajectories& t) {
+    return t.file && t.missing.empty() && t.uncounted == 0;
+}
 
 }  // namespace reading

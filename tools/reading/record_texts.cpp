@@ -169,11 +169,10 @@ std::optional<outcome_fields> parse_outcome_text(std::string_view text) {
     return fields;
 }
 
-bool parse_parameter_text(std::string_view stored, parameter_fields& fields) {
-    bool cut = false;
-    const std::optional<std::string_view> kept = kept_text(stored, cut);
-    if (!kept) return false;
-    const std::string_view text = *kept;
+namespace {
+
+// The fields of a text as far as it goes; `cut` when it may end inside a field or label.
+bool parse_fields(std::string_view text, bool cut, parameter_fields& fields) {
     for (const field_rule& rule : kFields) (fields.*rule.field).clear();
     std::size_t at = 0;
     for (std::size_t f = 0; f < std::size(kFields); ++f) {
@@ -203,6 +202,21 @@ bool parse_parameter_text(std::string_view stored, parameter_fields& fields) {
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool parse_parameter_text(std::string_view stored, parameter_fields& fields) {
+    bool cut = false;
+    const std::optional<std::string_view> kept = kept_text(stored, cut);
+    return kept && parse_fields(*kept, cut, fields);
+}
+
+bool parse_settings_text(std::string_view settings, parameter_fields& fields) {
+    if (settings.find(kFomLabel) != std::string_view::npos) return false;
+    // Read as a text cut right after its FOM label: every field before it must be whole.
+    return parse_fields(std::string(settings) + std::string(kFomLabel), true, fields) && fields.fom.empty() &&
+           !fields.transcription.empty();
 }
 
 bool parse_outcome_text(std::string_view text, outcome_fields& fields) {

@@ -33,6 +33,11 @@ std::optional<outcome_fields> parse_outcome_text(std::string_view text);
 bool parse_parameter_text(std::string_view text, parameter_fields& fields);
 bool parse_outcome_text(std::string_view text, outcome_fields& fields);
 
+// The fields of a settings text as gademo writes it beside a trajectory: a whole
+// parameter text up to " FOM:", of any length (never cut at 80 characters), every
+// field from K to T in the program's exact form; false (fields unspecified) otherwise.
+bool parse_settings_text(std::string_view settings, parameter_fields& fields);
+
 // The part of a parameter text that names the settings: everything before " FOM:", or
 // the whole of what the cut left when it took that label.
 std::string_view settings_text(std::string_view parameter_text);

@@ -74,11 +74,7 @@ std::string parse_improvements(std::string_view text, trajectory& t) {
 }  // namespace
 
 bool settings_fields(std::string_view settings, parameter_fields& fields) {
-    if (settings.substr(0, 2) != "K:" || settings.find(" FOM:") != std::string_view::npos) return false;
-    // As the start of a whole parameter text, or as a text the 80-character cut ended.
-    const bool parsed = parse_parameter_text(std::string(settings) + " FOM:   1.000", fields) ||
-                        parse_parameter_text(settings, fields);
-    return parsed && !fields.capacity.empty() && !fields.error_level.empty();
+    return parse_settings_text(settings, fields) && !fields.capacity.empty() && !fields.error_level.empty();
 }
 
 std::string trajectory_header(int version) {
@@ -291,7 +287,8 @@ void log_trajectories::take_line(std::string_view line) {
         return;
     }
     if (line.substr(0, 2) == "K:") {
-        current_.settings.assign(settings_text(line));
+        // The console shows the whole text, which the record cuts at 80 characters.
+        current_.settings.assign(line.substr(0, line.rfind(" FOM:")));
         return;
     }
     outcome_fields outcome;

@@ -8,6 +8,11 @@ namespace {
 
 bool plain_byte(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
 
+// The second and third bytes of U+202A..U+202E and U+2066..U+2069 after 0xE2.
+bool bidi_control(unsigned char second, unsigned char third) {
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 }  // namespace
 
 constexpr std::array<bool, 256> kPlain = [] {
@@ -57,6 +62,10 @@ void append_visible(std::string& out, std::string_view text) {
             if (c == 0xF0 && c1 < 0x90) valid = false;
             if (c == 0xF4 && c1 >= 0x90) valid = false;
             if (c == 0xC2 && c1 < 0xA0) valid = false;  // C1 control
+            // The bidirectional embeddings, overrides and isolates (U+202A..U+202E,
+            // U+2066..U+2069) reorder what a terminal shows around them: a name could
+            // pass for another.
+            if (length == 3 && c == 0xE2 && bidi_control(c1, static_cast<unsigned char>(text[i + 2]))) valid = false;
         }
         if (!valid) {
             hex(c);

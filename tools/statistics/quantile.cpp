@@ -53,17 +53,15 @@ double quantile(const figure_counts& counts, std::uint64_t total, double p) {
     return a + fraction * (order_statistic(counts, lower + 1) - a);
 }
 
-quartiles quartiles_of(const std::vector<float>& values) {
+quartiles quartiles_of(std::vector<double> sorted) {
     // NaN (no number printed) counts as infinite, after everything.
-    std::vector<double> sorted(values.begin(), values.end());
     std::replace_if(sorted.begin(), sorted.end(), [](double v) { return std::isnan(v); }, kInfinity);
     std::sort(sorted.begin(), sorted.end());
     return {unbounded_quantile(sorted, 0.25), unbounded_quantile(sorted, 0.5), unbounded_quantile(sorted, 0.75)};
 }
 
-double share_at_most(const std::vector<float>& values, double bound) {
-    const auto within =
-        std::count_if(values.begin(), values.end(), [&](float x) { return static_cast<double>(x) <= bound; });
+double share_at_most(const std::vector<double>& values, double bound) {
+    const auto within = std::count_if(values.begin(), values.end(), [&](double x) { return x <= bound; });
     return static_cast<double>(within) / static_cast<double>(values.size());
 }
 

@@ -22,9 +22,9 @@ struct quartiles {
 
 // The quartiles of sizes that may be infinite (no figure yet) or NaN (no number: taken as
 // infinite, after every other); NaN quartiles when there are none.
-quartiles quartiles_of(const std::vector<float>& values);
+quartiles quartiles_of(std::vector<double> values);
 
 // The share of the values at most `bound` (NaN never is); values must not be empty.
-double share_at_most(const std::vector<float>& values, double bound);
+double share_at_most(const std::vector<double>& values, double bound);
 
 }  // namespace statistics

@@ -17,6 +17,8 @@ namespace sweep {
 inline constexpr const char* kSettingsFile = "settings.tsv";
 using reading::is_done;
 using reading::job_results;
+using reading::job_trajectories;
+using reading::trajectories_done;
 using reading::kJobsFolder;
 inline constexpr const char* kJobLog = "joblog";
 inline constexpr const char* kConsoleLog = "console.log";

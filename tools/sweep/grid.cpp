@@ -311,6 +311,17 @@ grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool con
     return g;
 }
 
+std::optional<std::uint64_t> decimal_number(std::string_view text, std::uint64_t most) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        if (v > most) return std::nullopt;
+    }
+    return v;
+}
+
 std::string printable(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;

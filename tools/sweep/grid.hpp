@@ -3,6 +3,7 @@
 // ranges on the command line, and every combination of them as one job.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,10 @@ grid build_grid(const std::array<std::optional<std::string>, 7>& lists, bool con
 
 // A value fit for a message or a terminal: bytes outside 0x21..0x7E as \xHH.
 std::string printable(std::string_view text);
+
+// A whole number as typed for an option: decimal digits only (no sign, blank or other
+// base), at most `most`; none otherwise.
+std::optional<std::uint64_t> decimal_number(std::string_view text, std::uint64_t most);
 // The text as one word for a POSIX shell, quoted only where needed; a text holding a
 // byte outside printable ASCII is written in the $'...' form (\xHH), which bash, ksh and
 // zsh read but a strictly POSIX sh does not.

@@ -341,6 +341,46 @@ std::vector<std::string> parallel_arguments(const run_request& r) {
     return a;
 }
 
+program_end run_here(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder,
+                     const std::vector<std::pair<std::string, std::string>>& set) {
+    std::vector<std::string> argv_texts = {program.string()};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = environment_with(set);
+    std::vector<char*> argv = pointers(argv_texts);
+    std::vector<char*> envp = pointers(env);
+    hold_stop_signals();
+    const pid_t gasweep = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) fail("cannot start " + program.string());
+    if (pid == 0) {
+        // Told to stop, as by a stop signal, when gasweep is killed outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != gasweep) ::_exit(127);
+        ::sigaction(SIGXFSZ, &held.file_size, nullptr);
+        ::sigprocmask(SIG_SETMASK, &held.before, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0) ::_exit(127);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    program_end end;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            end.wait_status = status;
+            return end;
+        }
+        siginfo_t info{};
+        const int s = take_signal(timespec{0, 50'000'000}, info);
+        if (s != 0 && end.stopped_by == 0) {
+            end.stopped_by = s;
+            ::kill(pid, SIGTERM);
+        }
+    }
+}
+
 run_outcome run_jobs(const run_request& r) {
     run_outcome outcome;
     outcome.ends.resize(r.jobs.size());

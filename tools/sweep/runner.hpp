@@ -76,6 +76,18 @@ void hold_stop_signals();
 // A stop signal that arrived and was not ignored (taken now), 0 when none did.
 int stop_requested();
 
+// Runs one program on this machine in `folder`, its standard input and output
+// /dev/null, standard error gasweep's, with `set` added to the environment, and waits
+// for it. A stop signal that was not ignored stops it (SIGTERM) and is given back in
+// `stopped_by`. Throws std::system_error when it cannot be started.
+struct program_end {
+    int wait_status = 0;
+    int stopped_by = 0;
+};
+program_end run_here(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder,
+                     const std::vector<std::pair<std::string, std::string>>& set);
+
 // Runs parallel over the jobs in the sweep folder and waits for it and for every process
 // it started. parallel runs in a process group of its own, so that only gasweep hears
 // the terminal; a stop signal that was not ignored is passed on to parallel, which

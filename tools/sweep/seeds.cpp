@@ -3,8 +3,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "reading/generation_limit.hpp"
 #include "sweep/grid.hpp"
 
 namespace sweep {
@@ -33,7 +35,24 @@ std::string hex64(std::uint64_t v) {
 }
 
 std::string record_lines(const sweep_record& r) {
-    return "seed\t" + std::to_string(r.base) + "\nexperiments\t" + std::to_string(r.experiments) + "\n";
+    return "seed\t" + std::to_string(r.base) + "\nexperiments\t" + std::to_string(r.experiments) + "\n" +
+           (r.scheme == seed_scheme::over_sweep ? "" : "seeding\t2\n") + (r.trajectories ? "trajectories\t1\n" : "");
+}
+
+// The draws between two experiments of setting s that follow each other in its stream.
+std::uint64_t spacing_of(const sweep_record& r, const stream_layout& l, std::size_t s) {
+    const std::uint64_t n = r.scheme == seed_scheme::over_sweep ? l.experiments : l.runs[s];
+    return n == 0 ? kCycle : kCycle / n;
+}
+
+std::string with_commas(std::uint64_t v) {
+    const std::string digits = std::to_string(v);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 std::optional<std::uint64_t> parse_count(std::string_view text) {
@@ -81,14 +100,9 @@ std::uint32_t clock_base() {
 }
 
 std::optional<std::uint32_t> parse_seed(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        if (v >= kCycle) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(v);
+    const std::optional<std::uint64_t> v = decimal_number(text, kCycle - 1);
+    if (!v) return std::nullopt;
+    return static_cast<std::uint32_t>(*v);
 }
 
 std::string sweep_text(const sweep_record& r, std::string_view settings_text) {
@@ -98,14 +112,14 @@ std::string sweep_text(const sweep_record& r, std::string_view settings_text) {
 
 sweep_record parse_sweep(std::string_view text, std::string_view settings_text) {
     std::vector<std::string_view> lines;
-    while (!text.empty() && lines.size() < 5) {
+    while (!text.empty() && lines.size() < 7) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) throw usage_error("the last line does not end");
         lines.push_back(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
-    if (lines.size() != 4 || !text.empty() || lines[0] != kHeader)
-        throw usage_error("it is not a header line and the lines seed, experiments and check");
+    if (lines.size() < 4 || lines.size() > 6 || !text.empty() || lines[0] != kHeader)
+        throw usage_error("it is not a header line and the lines seed, experiments, seeding and check");
     const auto value = [&](std::size_t i, std::string_view name) {
         if (!lines[i].starts_with(std::string(name) + "\t"))
             throw usage_error("line " + std::to_string(i + 1) + " is not " + std::string(name));
@@ -115,9 +129,24 @@ sweep_record parse_sweep(std::string_view text, std::string_view settings_text) 
     const std::optional<std::uint64_t> experiments = parse_count(value(2, "experiments"));
     if (!base || !experiments || *experiments == 0)
         throw usage_error("its seed or number of experiments is not a number");
-    const sweep_record r{*base, *experiments};
-    if (sweep_text(r, settings_text) != std::string(lines[0]) + "\n" + std::string(lines[1]) + "\n" +
-                                            std::string(lines[2]) + "\n" + std::string(lines[3]) + "\n")
+    sweep_record r{*base, *experiments, seed_scheme::over_sweep, false};
+    // Optional lines between experiments and check: seeding (none in a sweep of the first
+    // scheme), then trajectories.
+    std::size_t next = 3;
+    if (next + 1 < lines.size() && lines[next].starts_with("seeding\t")) {
+        if (value(next, "seeding") != "2") throw usage_error("its seeding is not 2");
+        r.scheme = seed_scheme::per_setting;
+        ++next;
+    }
+    if (next + 1 < lines.size() && lines[next].starts_with("trajectories\t")) {
+        if (value(next, "trajectories") != "1") throw usage_error("its trajectories line is not 1");
+        r.trajectories = true;
+        ++next;
+    }
+    if (next + 1 != lines.size()) throw usage_error("line " + std::to_string(next + 1) + " is not check");
+    std::string read;
+    for (const std::string_view line : lines) read += std::string(line) + "\n";
+    if (sweep_text(r, settings_text) != read)
         throw usage_error(
             "its check value does not match: settings.tsv or sweep.tsv was changed since the sweep was made");
     return r;
@@ -130,11 +159,68 @@ std::string seeds_text(const std::vector<std::uint32_t>& seeds) {
     return text;
 }
 
-std::vector<std::uint32_t> seeds_of(const sweep_record& r, std::uint64_t first, std::uint64_t count) {
+std::uint64_t most_draws(long long K, long long E) {
+    const auto members = static_cast<std::uint64_t>(std::max(K, 1LL));
+    const std::uint64_t limit = reading::generation_limit(static_cast<long long>(members), E).value_or(1);
+    return 3 * members + (limit - 1) * members * 16;
+}
+
+stream_layout layout_of(const std::vector<setting>& settings) {
+    stream_layout l;
+    for (std::size_t j = 0; j < settings.size(); ++j) {
+        const bool same = j > 0 && std::equal(settings[j].begin(), settings[j].begin() + kExperimentsIndex,
+                                              settings[j - 1].begin());
+        if (!same) {
+            l.runs.push_back(0);
+            l.first_job.push_back(j);
+        }
+        l.setting_of.push_back(l.runs.size() - 1);
+        l.first_in_sweep.push_back(l.experiments);
+        l.first_in_setting.push_back(l.runs.back());
+        const auto n = static_cast<std::uint64_t>(std::max(gademo_integer(settings[j][kExperimentsIndex]).value_or(0), 0LL));
+        l.runs.back() += n;
+        l.experiments += n;
+    }
+    return l;
+}
+
+std::vector<std::uint32_t> job_seeds(const sweep_record& r, const stream_layout& l, std::size_t job,
+                                     std::uint64_t from, std::uint64_t count) {
     std::vector<std::uint32_t> seeds;
     seeds.reserve(count);
-    for (std::uint64_t x = first; x < first + count; ++x) seeds.push_back(experiment_seed(r.base, r.experiments, x));
+    const std::size_t s = l.setting_of[job];
+    const std::uint64_t spacing = spacing_of(r, l, s);
+    // Setting s of S starts s / S of its spacing after the base, so that settings of as
+    // many runs as the cycle holds apart are apart from each other too.
+    const std::uint64_t offset = spacing / l.runs.size() * s;
+    for (std::uint64_t k = from; k < from + count; ++k) {
+        if (r.scheme == seed_scheme::over_sweep) seeds.push_back(experiment_seed(r.base, r.experiments, l.first_in_sweep[job] + k));
+        else seeds.push_back(jump_ahead(r.base, offset + (l.first_in_setting[job] + k) * spacing));
+    }
     return seeds;
+}
+
+std::vector<std::string> overlap_warnings(const sweep_record& r, const std::vector<setting>& settings) {
+    const stream_layout l = layout_of(settings);
+    std::vector<std::string> found;
+    for (std::size_t s = 0; s < l.runs.size(); ++s) {
+        const setting& values = settings[l.first_job[s]];
+        const std::uint64_t draws =
+            most_draws(gademo_integer(values[0]).value_or(1), gademo_integer(values[2]).value_or(1));
+        if (l.runs[s] < 2 || spacing_of(r, l, s) >= draws) continue;
+        std::string name;
+        for (std::size_t p = 0; p < kExperimentsIndex; ++p)
+            name += (p ? " " : "") + std::string(1, kParameterNames[p]) + "=" + printable(values[p]);
+        std::string text = "the random streams of the experiments of " + name + " overlap: one can make up to " +
+                           with_commas(draws) + " draws, so the random source's cycle of 2^32 holds at most " +
+                           with_commas(kCycle / draws) + " of them apart, and " + with_commas(l.runs[s]) +
+                           " were asked for";
+        if (r.scheme == seed_scheme::over_sweep)
+            text += " (this sweep's seeds, of an earlier gasweep, are " + with_commas(spacing_of(r, l, s)) +
+                    " draws apart over all its " + with_commas(l.experiments) + " experiments)";
+        found.push_back(text + "; experiments that share draws repeat part of each other's runs");
+    }
+    return found;
 }
 
 }  // namespace sweep

@@ -19,16 +19,9 @@ namespace {
 using analysis::anytime_setting;
 using analysis::budget_point;
 using analysis::cost_unit;
-using analysis::setting_summary;
 using analysis::target_view;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-std::vector<setting_summary> settings_of(const std::vector<anytime_setting>& by_setting) {
-    std::vector<setting_summary> s;
-    for (const anytime_setting& v : by_setting) s.push_back(v.setting);
-    return s;
-}
 
 std::string script_start(image_kind kind, const std::string& title) {
     return std::string(terminal_of(kind)) + "set termoption noenhanced\nset title " +
@@ -38,7 +31,7 @@ std::string script_start(image_kind kind, const std::string& title) {
 }  // namespace
 
 std::string target_script(const std::vector<anytime_setting>& by_setting, cost_unit unit, image_kind kind) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    const std::vector<std::string> labels = anytime_labels(by_setting);
     std::string script =
         script_start(kind, "Runtime distribution over targets: (run, target) pairs reached by each budget") +
         "set logscale x\nset xlabel '" + budget_axis_title(unit) +
@@ -69,7 +62,7 @@ std::string target_script(const std::vector<anytime_setting>& by_setting, cost_u
 }
 
 std::string ert_script(const std::vector<anytime_setting>& by_setting, cost_unit unit, image_kind kind) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    const std::vector<std::string> labels = anytime_labels(by_setting);
     std::string script = script_start(kind, "ert per target (targets reached by no run are left out)") +
                          "set logscale xy\nset xrange [*:*] reverse\nset xlabel 'target (per cent of the goal, log "
                          "scale)'\nset ylabel 'ert (" +
@@ -95,7 +88,7 @@ std::string ert_script(const std::vector<anytime_setting>& by_setting, cost_unit
 }
 
 std::string budget_script(const std::vector<anytime_setting>& by_setting, cost_unit unit, image_kind kind) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    const std::vector<std::string> labels = anytime_labels(by_setting);
     double top = 0.0, bottom = kInfinity, x_low = kInfinity, x_high = 0.0;
     for (const anytime_setting& v : by_setting)
         for (const budget_point& p : v.curve) {
@@ -148,14 +141,29 @@ std::string text_figure(const std::string& text) { return "<pre>" + html_escape(
 
 }  // namespace
 
-std::string anytime_section_html(const std::vector<anytime_setting>& by_setting, cost_unit unit, bool images) {
+std::string anytime_section_html(const std::vector<anytime_setting>& by_setting,
+                                 const std::vector<analysis::uncovered_setting>& uncovered, cost_unit unit,
+                                 bool images) {
     if (by_setting.empty()) return {};
     std::string page = "<h2 id=\"anytime\">Anytime views</h2>\n<p>From the trajectories of " ;
-    std::uint64_t runs = 0;
-    for (const anytime_setting& v : by_setting) runs += v.runs;
-    page += std::to_string(runs) + " runs of " + std::to_string(by_setting.size()) +
-            (by_setting.size() == 1 ? " setting" : " settings") +
-            ". Fixed target: the fraction of (run, target) pairs reached by each budget, and the ert per target. "
+    std::uint64_t runs = 0, result_runs = 0;
+    for (const anytime_setting& v : by_setting) runs += v.runs, result_runs += v.result_runs;
+    for (const analysis::uncovered_setting& u : uncovered) result_runs += u.runs;
+    const std::size_t settings = by_setting.size() + uncovered.size();
+    page += std::to_string(runs) + (result_runs > runs ? " of " + std::to_string(result_runs) : std::string()) +
+            " runs of " + std::to_string(by_setting.size()) +
+            (uncovered.empty() ? std::string() : " of " + std::to_string(settings)) +
+            (settings == 1 ? " setting" : " settings");
+    if (result_runs > runs) {
+        page += " (the other runs have no trajectory: ";
+        std::string partial;
+        for (const std::string& label : anytime_labels(by_setting))
+            if (label.find(" (from ") != std::string::npos) partial += (partial.empty() ? "" : "; ") + label;
+        for (const analysis::uncovered_setting& u : uncovered)
+            partial += (partial.empty() ? "" : "; ") + u.settings + " (none of " + std::to_string(u.runs) + " runs)";
+        page += html_escape(partial) + ")";
+    }
+    page += ". Fixed target: the fraction of (run, target) pairs reached by each budget, and the ert per target. "
             "Fixed budget: the best distance so far, the median of the runs with their quartiles as a band. "
             "Budgets in " +
             std::string(analysis::unit_name(unit)) + ".</p>\n";

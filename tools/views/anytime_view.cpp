@@ -61,6 +61,11 @@ std::string setting_json(const setting_summary& s, cost_unit unit) {
            "\"";
 }
 
+// The runs a setting's figures are from, and those of its results: ',"runs":N,"results_runs":M'.
+std::string runs_json(const anytime_setting& v) {
+    return ",\"runs\":" + std::to_string(v.runs) + ",\"results_runs\":" + std::to_string(v.result_runs);
+}
+
 // A text chart of step curves over a log x axis: each column shows each curve's value
 // there (the last point at or before it), marked with the curve's character.
 struct text_curve {
@@ -126,12 +131,21 @@ void draw_steps_text(std::ostream& out, const std::vector<text_curve>& curves, b
 
 }  // namespace
 
+std::vector<std::string> anytime_labels(const std::vector<anytime_setting>& by_setting) {
+    std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    for (std::size_t i = 0; i < by_setting.size(); ++i)
+        if (by_setting[i].result_runs > by_setting[i].runs)
+            labels[i] += " (from " + std::to_string(by_setting[i].runs) + " of " +
+                         std::to_string(by_setting[i].result_runs) + " runs)";
+    return labels;
+}
+
 std::string budget_axis_title(cost_unit unit) {
     return std::string("budget (") + std::string(analysis::unit_name(unit)) + ", log scale)";
 }
 
 void draw_target_text(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    const std::vector<std::string> labels = anytime_labels(by_setting);
     std::vector<text_curve> curves;
     for (std::size_t i = 0; i < by_setting.size(); ++i) {
         text_curve c{labels[i],
@@ -148,16 +162,17 @@ void draw_target_text(std::ostream& out, const std::vector<anytime_setting>& by_
 void print_target_distribution(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit,
                                format f) {
     if (f == format::csv) {
-        out << kSettingColumns << ",unit,runs,targets,budget,fraction\r\n";
+        out << kSettingColumns << ",unit,runs,results_runs,targets,budget,fraction\r\n";
         for (const anytime_setting& v : by_setting)
             for (const auto& [cost, fraction] : v.ecdf)
                 out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ','
-                    << v.targets.size() << ',' << csv_figure(cost) << ',' << csv_figure(fraction) << "\r\n";
+                    << v.result_runs << ',' << v.targets.size() << ',' << csv_figure(cost) << ','
+                    << csv_figure(fraction) << "\r\n";
         return;
     }
     if (f == format::json) {
         for (const anytime_setting& v : by_setting) {
-            std::string line = setting_json(v.setting, unit) + ",\"runs\":" + std::to_string(v.runs) + ",";
+            std::string line = setting_json(v.setting, unit) + runs_json(v) + ",";
             append_json_figure(line, "budget", v.budget);
             line += ",\"targets\":[";
             for (std::size_t i = 0; i < v.targets.size(); ++i) line += (i ? "," : "") + round_trip_text(v.targets[i]);
@@ -173,8 +188,8 @@ void print_target_distribution(std::ostream& out, const std::vector<anytime_sett
 }
 
 void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit, format f) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
-    if (f == format::csv) out << kSettingColumns << ",unit,target,runs,reached,ert\r\n";
+    const std::vector<std::string> labels = anytime_labels(by_setting);
+    if (f == format::csv) out << kSettingColumns << ",unit,target,runs,results_runs,reached,ert\r\n";
     if (f == format::table) {
         std::size_t width = 7;
         for (const std::string& l : labels) width = std::max(width, reading::visible_text(l).size());
@@ -199,11 +214,11 @@ void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>&
         for (const target_view& t : v.per_target) {
             if (f == format::csv) {
                 out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << csv_figure(t.target) << ','
-                    << v.runs << ',' << t.reached << ',' << csv_figure(t.ert) << "\r\n";
+                    << v.runs << ',' << v.result_runs << ',' << t.reached << ',' << csv_figure(t.ert) << "\r\n";
             } else {
                 std::string line = setting_json(v.setting, unit) + ",";
                 append_json_figure(line, "target", t.target);
-                line += ",\"runs\":" + std::to_string(v.runs) + ",\"reached\":" + std::to_string(t.reached) + ",";
+                line += runs_json(v) + ",\"reached\":" + std::to_string(t.reached) + ",";
                 append_json_figure(line, "ert", t.ert);
                 out << line << "}\n";
             }
@@ -211,7 +226,7 @@ void print_ert_per_target(std::ostream& out, const std::vector<anytime_setting>&
 }
 
 void draw_budget_text(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
+    const std::vector<std::string> labels = anytime_labels(by_setting);
     std::vector<text_curve> curves;
     for (std::size_t i = 0; i < by_setting.size(); ++i) {
         text_curve c{labels[i], {}};
@@ -227,16 +242,16 @@ void print_budget_curve(std::ostream& out, const std::vector<anytime_setting>& b
         draw_budget_text(out, by_setting, unit);
         return;
     }
-    if (f == format::csv) out << kSettingColumns << ",unit,runs,budget,q1,median,q3\r\n";
+    if (f == format::csv) out << kSettingColumns << ",unit,runs,results_runs,budget,q1,median,q3\r\n";
     for (const anytime_setting& v : by_setting) {
         if (f == format::csv) {
             for (const budget_point& p : v.curve)
                 out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ','
-                    << csv_figure(p.budget) << ',' << csv_figure(p.q1) << ',' << csv_figure(p.median) << ','
-                    << csv_figure(p.q3) << "\r\n";
+                    << v.result_runs << ',' << csv_figure(p.budget) << ',' << csv_figure(p.q1) << ','
+                    << csv_figure(p.median) << ',' << csv_figure(p.q3) << "\r\n";
             continue;
         }
-        std::string line = setting_json(v.setting, unit) + ",\"runs\":" + std::to_string(v.runs) + ",\"points\":[";
+        std::string line = setting_json(v.setting, unit) + runs_json(v) + ",\"points\":[";
         for (std::size_t i = 0; i < v.curve.size(); ++i) {
             line += i ? ",{" : "{";
             append_json_figure(line, "budget", v.curve[i].budget);
@@ -253,8 +268,8 @@ void print_budget_curve(std::ostream& out, const std::vector<anytime_setting>& b
 }
 
 void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& by_setting, cost_unit unit, format f) {
-    const std::vector<std::string> labels = analysis::setting_labels(settings_of(by_setting));
-    if (f == format::csv) out << kSettingColumns << ",unit,runs,budget,q1,median,q3,target,fraction\r\n";
+    const std::vector<std::string> labels = anytime_labels(by_setting);
+    if (f == format::csv) out << kSettingColumns << ",unit,runs,results_runs,budget,q1,median,q3,target,fraction\r\n";
     std::size_t width = 7;
     for (const std::string& l : labels) width = std::max(width, reading::visible_text(l).size());
     if (f == format::table) {
@@ -279,11 +294,12 @@ void print_budget_table(std::ostream& out, const std::vector<anytime_setting>& b
             } else if (f == format::csv) {
                 for (std::size_t i = 0; i < v.targets.size(); ++i)
                     out << setting_csv(v.setting) << ',' << analysis::unit_name(unit) << ',' << v.runs << ','
-                        << csv_figure(r.at.budget) << ',' << csv_figure(r.at.q1) << ',' << csv_figure(r.at.median)
+                        << v.result_runs << ',' << csv_figure(r.at.budget) << ',' << csv_figure(r.at.q1) << ','
+                        << csv_figure(r.at.median)
                         << ',' << csv_figure(r.at.q3) << ',' << csv_figure(v.targets[i]) << ','
                         << csv_figure(r.below[i]) << "\r\n";
             } else {
-                std::string line = setting_json(v.setting, unit) + ",\"runs\":" + std::to_string(v.runs) + ",";
+                std::string line = setting_json(v.setting, unit) + runs_json(v) + ",";
                 append_json_figure(line, "budget", r.at.budget);
                 line += ',';
                 append_json_figure(line, "q1", r.at.q1);

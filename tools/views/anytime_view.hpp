@@ -25,6 +25,11 @@ void print_budget_curve(std::ostream& out, const std::vector<analysis::anytime_s
 void print_budget_table(std::ostream& out, const std::vector<analysis::anytime_setting>& by_setting,
                         analysis::cost_unit unit, format f);
 
+// The name of each setting in a legend or a table: the parameters that differ between
+// them, and " (from N of M runs)" for a setting whose trajectories cover fewer runs than
+// the results do.
+std::vector<std::string> anytime_labels(const std::vector<analysis::anytime_setting>& by_setting);
+
 // The title of a budget axis: "budget (evaluations, log scale)".
 std::string budget_axis_title(analysis::cost_unit unit);
 

@@ -62,6 +62,20 @@ TEST(AnytimeViews, FixedBudgetByHand) {
     EXPECT_DOUBLE_EQ(v.curve.back().median, (10 + 20) / 2.0);
 }
 
+TEST(AnytimeViews, BudgetFiguresAreTheNumbersAsRead) {
+    // One run: at every budget its best distance is the figure the file holds, which a
+    // float would have moved (203386.19685 is 203386.203125 as a float).
+    const std::string text = tools_test::kTrajectoriesHeader +
+                             "1\tK:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950\tmissed\t256\t1:203386.19685\n";
+    const auto v = tools_test::anytime_of(text, {{}, {100}, analysis::cost_unit::evaluations});
+    ASSERT_EQ(v.size(), 1u);
+    for (const analysis::budget_point& p : v[0].curve) {
+        EXPECT_EQ(p.q3, 203386.19685) << p.budget;
+        EXPECT_EQ(p.median, 203386.19685) << p.budget;
+    }
+    EXPECT_EQ(v[0].table[0].at.q1, 203386.19685);
+}
+
 TEST(AnytimeViews, DefaultTargetsRunFromTheGoalToTheTolerance) {
     const std::vector<double> t = analysis::default_targets(100);
     ASSERT_EQ(t.size(), static_cast<std::size_t>(analysis::kDefaultTargets));

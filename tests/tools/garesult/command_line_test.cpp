@@ -329,34 +329,22 @@ TEST(GaresultPlot, NeverReplacesADeviceOrFifoWithTheImage) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.png", "run.log"})) << "no temporary file left";
 }
 
-// A break while the image is written removes the temporary file. strace holds the program
-// just after it created that file, so the signal surely comes in between.
+// A break while the image is written removes the temporary file. strace sends SIGTERM as
+// the program enters its first fchmod, which it calls on the temporary file it has just
+// made, so the signal comes in between whatever the machine's load.
 TEST(GaresultPlot, ABreakRemovesTheTemporaryImage) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
     const scratch_directory dir;
     write_file(dir.path() / "run.log", kLog);
-    child_options options =
-        program_in(dir.path(),
-                   {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:delay_enter=2000000", GARESULT_BINARY,
-                    "--plot", "run.log", "--png", "out.png"},
-                   "/usr/bin/strace");
-    child_process traced(options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool temporary = false;
-    while (!temporary && std::chrono::steady_clock::now() < deadline && traced.running()) {
-        for (const std::string& name : dir.entries()) temporary = temporary || name.rfind("out.png.", 0) == 0;
-        if (!temporary) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!temporary) {
-        const child_result r = traced.wait();
-        if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
-        FAIL() << "no temporary image appeared: " << r.err;
-    }
-    const std::string children = read_file("/proc/" + std::to_string(traced.pid()) + "/task/" +
-                                           std::to_string(traced.pid()) + "/children");
-    const pid_t reader = static_cast<pid_t>(std::stol(children));
-    ASSERT_EQ(::kill(reader, SIGTERM), 0);
-    traced.wait();
+    const child_result r = run_child(program_in(dir.path(),
+                                                {"-o", "trace.txt", "-e", "trace=fchmod", "-e",
+                                                 "inject=fchmod:signal=SIGTERM:when=1", GARESULT_BINARY, "--plot",
+                                                 "run.log", "--png", "out.png"},
+                                                "/usr/bin/strace"));
+    if (r.err.find("gnuplot is not installed") != std::string::npos) GTEST_SKIP() << "gnuplot is not installed";
+    EXPECT_NE(read_file(dir.path() / "trace.txt").find("fchmod("), std::string::npos) << "the signal came at fchmod";
+    EXPECT_NE(r.exit_code(), 0) << r.err;
+    std::filesystem::remove(dir.path() / "trace.txt");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.log"});
 }
 

@@ -53,14 +53,17 @@ std::string fake_gademo(const scratch_directory& dir, const std::string& body) {
     return path;
 }
 
-// A job that records its process id in its folder, then waits: until the sweep folder
-// holds "go" (then it runs the real gademo), or for a minute.
+// A job that records its process id in its folder, then waits until the sweep folder
+// holds "go" (then it runs the real gademo); after ten minutes it gives up, so that a
+// test that failed leaves nothing behind for long.
 const char* const kWaitingJob =
     "echo $$ > pid.tmp && mv pid.tmp pid\n"
-    "n=0; while [ ! -e ../../go ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+    "n=0; while [ ! -e ../../go ] && [ $n -lt 12000 ]; do sleep 0.05; n=$((n+1)); done\n"
     "exec " GADEMO_BINARY " \"$@\"\n";
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+// Waits until the condition holds; false after the limit, a guard against a hang that
+// no loaded machine reaches.
+bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -387,7 +390,7 @@ TEST(GasweepSignals, EndsOnlyAfterEveryJobItStartedHasEnded) {
             if (started == 0) wait_until([&] { return fs::exists(dir.path() / "s/joblog"); });
             else wait_until([&] { return job_pids(dir.path() / "s").size() >= started; });
             ::kill(c.to_group ? -sweep.pid() : sweep.pid(), c.signal);
-            const child_result r = sweep.wait(std::chrono::seconds(60));
+            const child_result r = sweep.wait();
             EXPECT_EQ(r.exit_code(), 128 + c.signal) << why << ": " << r.err;
             expect_nothing_left(dir, why);
         }
@@ -415,7 +418,7 @@ TEST(GasweepSignals, ASignalIgnoredAtTheStartStaysIgnoredForTheWholeSweep) {
         ::kill(sweep.pid(), ignored);
         ::kill(-sweep.pid(), ignored);
         write_file(dir.path() / "s" / "go", "");
-        const child_result r = sweep.wait(std::chrono::seconds(60));
+        const child_result r = sweep.wait();
         EXPECT_EQ(r.exit_code(), 0) << strsignal(ignored) << ": " << r.err;
         EXPECT_NE(r.out.find("4 of 4 jobs done"), std::string::npos) << strsignal(ignored) << ": " << r.out;
     }
@@ -529,7 +532,7 @@ TEST(GasweepSignals, ASuspendTypedAtTheTerminalSuspendsTheJobsUntilContinued) {
         return true;
     };
     std::string states;
-    if (!wait_until(all_stopped, std::chrono::seconds(10))) {
+    if (!wait_until(all_stopped)) {
         states = std::string("gasweep ") + state_of(sweep.pid());
         for (const pid_t job : job_pids(dir.path() / "s")) states += ", " + states_of_tree(job);
     }

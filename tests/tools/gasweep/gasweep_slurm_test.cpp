@@ -43,7 +43,7 @@ TEST(GasweepSlurmCluster, RunsTheArrayScriptAsOneTaskPerJob) {
     const std::string id = submitted.out.substr(0, submitted.out.find_first_of(";\n"));
 
     // sbatch --wait polls slowly; squeue answers at once.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     while (!run({"-h", "-j", id}, "squeue").out.empty()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the array job did not end";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -203,17 +204,31 @@ TEST(GasweepSeeds, ReadsOnlyWholeNumbersOf32Bits) {
 TEST(GasweepSeeds, TheSweepRecordRefusesAnyChangeToItOrToTheSettings) {
     const std::string settings = "job\tK\tG\tE\tM\tC\tT\tI\n0001\t10\t1\t50\t0.9\t0.5\t0.95\t3\n";
     const std::string text = sweep::sweep_text({42, 3}, settings);
-    EXPECT_EQ(text.rfind("name\tvalue\nseed\t42\nexperiments\t3\ncheck\t", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("name\tvalue\nseed\t42\nexperiments\t3\nseeding\t2\ncheck\t", 0), 0u) << text;
     const sweep::sweep_record r = sweep::parse_sweep(text, settings);
     EXPECT_EQ(r.base, 42u);
     EXPECT_EQ(r.experiments, 3u);
+    EXPECT_EQ(r.scheme, sweep::seed_scheme::per_setting);
+    // A sweep of the first scheme has no seeding line, and keeps its scheme.
+    const std::string first = sweep::sweep_text({42, 3, sweep::seed_scheme::over_sweep}, settings);
+    EXPECT_EQ(first.rfind("name\tvalue\nseed\t42\nexperiments\t3\ncheck\t", 0), 0u) << first;
+    EXPECT_EQ(sweep::parse_sweep(first, settings).scheme, sweep::seed_scheme::over_sweep);
+    std::string other_scheme = text;
+    other_scheme.replace(text.find("seeding\t2"), 10, "seeding\t3");
+    // A sweep that keeps trajectories says so, whatever its files.
+    const std::string kept = sweep::sweep_text({42, 3, sweep::seed_scheme::per_setting, true}, settings);
+    EXPECT_NE(kept.find("\nseeding\t2\ntrajectories\t1\ncheck\t"), std::string::npos) << kept;
+    EXPECT_TRUE(sweep::parse_sweep(kept, settings).trajectories);
+    EXPECT_FALSE(r.trajectories);
+    std::string dropped = kept;
+    dropped.erase(dropped.find("trajectories\t1\n"), 15);
     std::string edited_settings = settings;
     edited_settings[edited_settings.size() - 2] = '4';
     std::string edited_seed = text;
     edited_seed.replace(text.find("42"), 2, "43");
     const std::pair<std::string, std::string> bad[] = {
         {text, edited_settings}, {edited_seed, settings}, {text.substr(0, text.size() - 1), settings}, {"", settings},
-        {text + "more\t1\n", settings}};
+        {text + "more\t1\n", settings}, {other_scheme, settings}, {dropped, settings}};
     for (const auto& [t, st] : bad) EXPECT_THROW(sweep::parse_sweep(t, st), sweep::usage_error) << t;
     EXPECT_EQ(sweep::seeds_text({5, 6}), "experiment\tseed\n1\t5\n2\t6\n");
 }
@@ -329,8 +344,11 @@ const RefusalCase kRefusals[] = {
     {{"--yes", "K=1:1000:1", "E=1:1001:1"}, "the sweep has more than 1000000 jobs"},
     {{"--yes", "G=0:1e6:1"}, "'1e6' is not a decimal number"},
     {{"--yes", "G=0:1000000:0.000001"}, "the sweep has more than 1000000 jobs"},
-    {{"-j", "0"}, "--jobs"},
-    {{"-j", "x"}, "--jobs"},
+    {{"-j", "0"}, "-j '0' is not a whole number in 1..100000 (decimal digits only)"},
+    {{"-j", "x"}, "-j 'x' is not a whole number"},
+    {{"-j", "0x10"}, "-j '0x10' is not a whole number"},
+    {{"--jobs", " 4"}, "-j '\\x204' is not a whole number"},
+    {{"-j", "100001"}, "-j '100001' is not a whole number"},
     {{"--sshloginfile", "no-such-file"}, "no-such-file"},
     {{"--slurm", "--sshloginfile", GASWEEP_BINARY}, "excludes"},
     {{"--bogus"}, "--bogus"},
@@ -338,8 +356,15 @@ const RefusalCase kRefusals[] = {
     {{"--seed", "-1"}, "--seed '-1' is not a seed (a whole number 0..4294967295)"},
     {{"--seed", "4294967296"}, "--seed '4294967296' is not a seed"},
     {{"--seed", "0x10"}, "--seed '0x10' is not a seed"},
-    {{"--runs", "0"}, "--runs 0 is not in 1..100000"},
-    {{"--runs", "100001"}, "--runs 100001 is not in 1..100000"},
+    // Whole-number options read as --seed does, the value echoed as typed.
+    {{"--runs", "0"}, "--runs '0' is not a whole number in 1..100000 (decimal digits only)"},
+    {{"--runs", "100001"}, "--runs '100001' is not a whole number"},
+    {{"--runs", "-5"}, "--runs '-5' is not a whole number"},
+    {{"--runs", "0x10"}, "--runs '0x10' is not a whole number"},
+    {{"--runs", " 7"}, "--runs '\\x207' is not a whole number"},
+    {{"--runs", "+7"}, "--runs '+7' is not a whole number"},
+    {{"--runs", "1e3"}, "--runs '1e3' is not a whole number"},
+    {{"--runs", "18446744073709551621"}, "--runs '18446744073709551621' is not a whole number"},
     {{"--runs", "5", "I=3"}, "give either I or --runs, not both"},
     {{"K=10,10"}, "K list repeats the value '10': for more runs of one setting, give --runs N instead"},
     {{"E=50,$32"}, "E list repeats the value '50' (as '$32')"},
@@ -419,10 +444,12 @@ TEST(GasweepDryRun, PrintsTheJobsAndMakesNothing) {
     const child_result r =
         run_child(sweep_in(dir.path(), {"--dry-run", "--seed", "42", "-o", "s", "K=10,20", "G=$(id)", "I=2"}));
     EXPECT_EQ(r.exit_code(), 0) << r.err;
-    const auto seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(42, 4, x)); };
+    // Each setting's two runs half the cycle apart, the second setting a quarter on.
+    const auto seed = [](std::uint64_t steps) { return std::to_string(sweep::jump_ahead(42, steps)); };
     EXPECT_EQ(r.out,
-              "jobs/0001: GADEMO_SEEDS=42," + seed(1) + " gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
-              "jobs/0002: GADEMO_SEEDS=" + seed(2) + "," + seed(3) + " gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0001: GADEMO_SEEDS=42," + seed(1ull << 31) + " gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0002: GADEMO_SEEDS=" + seed(1ull << 30) + "," + seed(3ull << 30) +
+                  " gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
               "2 of 2 jobs would run in s (seed 42)\n");
     EXPECT_NE(r.err.find("warning: G value '$(id)' is not a number to gademo"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -492,11 +519,30 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     resume.insert(resume.begin(), "--resume");
     const child_result dry = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
     // Job 2 keeps its whole experiment and runs the second with the seed it had.
-    const auto seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(5, 8, x)); };
+    // Four settings of two runs: each setting's runs half the cycle apart, setting s an
+    // eighth of the cycle (s / 4 of the spacing) from the base.
+    const auto seed = [](std::uint64_t steps) { return std::to_string(sweep::jump_ahead(5, steps)); };
     EXPECT_EQ(dry.out,
-              "jobs/0002: GADEMO_SEEDS=" + seed(3) + " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
-              "jobs/0003: GADEMO_SEEDS=" + seed(4) + "," + seed(5) + " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+              "jobs/0002: GADEMO_SEEDS=" + seed((1ull << 29) + (1ull << 31)) +
+                  " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
+              "jobs/0003: GADEMO_SEEDS=" + seed(2ull << 29) + "," + seed((2ull << 29) + (1ull << 31)) +
+                  " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
               "2 of 4 jobs would run in s (seed 5)\n");
+    {
+        // A sweep.tsv of the first scheme is resumed with the seeds it had: x * floor(2^32 / 8).
+        const std::string settings_tsv = read_file(dir.path() / "s" / "settings.tsv");
+        const std::string kept = read_file(dir.path() / "s" / "sweep.tsv");
+        write_file(dir.path() / "s" / "sweep.tsv",
+                   sweep::sweep_text({5, 8, sweep::seed_scheme::over_sweep}, settings_tsv));
+        const auto old_seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(5, 8, x)); };
+        const child_result old = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
+        EXPECT_EQ(old.out,
+                  "jobs/0002: GADEMO_SEEDS=" + old_seed(3) + " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
+                  "jobs/0003: GADEMO_SEEDS=" + old_seed(4) + "," + old_seed(5) +
+                      " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+                  "2 of 4 jobs would run in s (seed 5)\n");
+        write_file(dir.path() / "s" / "sweep.tsv", kept);
+    }
     const child_result r = run_child(sweep_in(dir.path(), resume));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(jobs_in_log(dir.path() / "s" / "joblog"), (std::set<std::string>{"0002", "0003"}));
@@ -583,7 +629,7 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
     // Job 2 hangs until it is stopped, after saying so with its process id.
     const std::string fake =
         fake_gademo(dir,
-                    "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60; fi\n"
+                    "if [ \"$2\" = 2 ]; then echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 3600; fi\n"
                     "exec " GADEMO_BINARY " \"$@\"\n");
     child_process sweep(sweep_in(dir.path(), {"-o", "s", "G=1,2", "I=1"}, {"GASWEEP_GADEMO=" + fake}));
     const fs::path pid_file = dir.path() / "s" / "jobs" / "0002" / "pid";
@@ -594,14 +640,14 @@ TEST(GasweepInterrupt, StopsTheRunningJobsAndLeavesTheRestToResume) {
         std::error_code ignored;
         return fs::file_size(first_results, ignored) == kPair;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!(fs::exists(pid_file) && first_done()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(pid_file));
     ASSERT_TRUE(first_done());
     const pid_t hanging = std::stoi(read_file(pid_file));
     sweep.send(SIGINT);
-    const child_result r = sweep.wait(std::chrono::seconds(20));
+    const child_result r = sweep.wait();
     EXPECT_EQ(r.exit_code(), 130) << r.err;
     EXPECT_NE(r.err.find("1 job did not run to the end"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "1 of 2 jobs done; their results are in s/jobs; see them with: garesult --summary s\n");
@@ -798,14 +844,14 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
                 }
                 return false;
             };
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!partial() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
         }
         for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
-        sweep.wait(std::chrono::seconds(20));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        sweep.wait();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
             for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -828,6 +874,62 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
         ASSERT_LT(round, 4) << r.err;
     }
     EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
+}
+
+// A storm of kills on a sweep that keeps trajectories, each resumed: at the end every job
+// holds the results and the trajectories of a sweep never stopped, byte for byte, and
+// the anytime views count the runs the summary counts.
+TEST(GasweepSeeded, AKillStormWithTrajectoriesEndsAsASweepNeverStopped) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    const std::vector<std::string> grid = {"--seed", "77", "-j", "3", "--trajectories", "K=10,20", "G=-1,3.14159",
+                                           "E=1000", "I=5"};
+    std::vector<std::string> reference = grid;
+    reference.insert(reference.end(), {"-o", "whole"});
+    ASSERT_EQ(run_child(sweep_in(dir.path(), reference)).exit_code(), 0);
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
+    std::mt19937 random(std::random_device{}());
+    for (int kill = 0; kill < 6; ++kill) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
+        child_process sweep(sweep_in(work, arguments));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 500)(random)));
+        for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+        sweep.wait();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
+            for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
+        const child_result r = run_child(sweep_in(work, arguments));
+        if (r.exit_code() == 0) break;
+        ASSERT_LT(round, 4) << r.err;
+    }
+    EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "whole" / "jobs"))
+        EXPECT_EQ(read_file(work / "s" / "jobs" / entry.path().filename() / "trajectories.tsv"),
+                  read_file(entry.path() / "trajectories.tsv"))
+            << entry.path().filename();
+    const auto runs = [&](const char* mode) {
+        const child_result r = run_child(program_in(work, {mode, "--csv", "s"}, GARESULT_BINARY));
+        std::set<std::string> rows;
+        for (const std::string& line : lines_of(r.out)) {
+            std::vector<std::string> fields;
+            std::stringstream split(line);
+            for (std::string f; std::getline(split, f, ',');) fields.push_back(f);
+            if (fields.size() > 8 && fields[0] != "capacity")
+                rows.insert(fields[0] + " " + fields[1] + " " + (std::string(mode) == "--summary" ? fields[6] : fields[8]));
+        }
+        return rows;
+    };
+    EXPECT_EQ(runs("--targets"), runs("--summary"));
 }
 
 TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolder) {
@@ -867,6 +969,12 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
          false},
         {"more than its experiments",
          [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, kPair)); }, 0, false},
+        {"its experiments and a few bytes more", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + "\r\n"); },
+         0, false},
+        {"two experiments and a few bytes more",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, 2 * kPair) + "  \r\n"); }, 2, false},
+        {"its experiments and a torn pair", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, 81)); },
+         0, false},
         {"a second link",
          [&](const fs::path& j) {
              write_file(j / "GARESULT.DAT", own);
@@ -908,6 +1016,78 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
         EXPECT_EQ(sweep::is_done(r, 3), c.done) << c.why;
         EXPECT_EQ(r.kept, own.substr(0, static_cast<std::size_t>(r.experiments) * kPair)) << c.why;
         EXPECT_EQ(r.trouble.empty(), c.done || std::string(c.why) == "no results file") << c.why << ": " << r.trouble;
+    }
+}
+
+// In a sweep that keeps trajectories, a job is done only when its trajectories.tsv tells
+// of each experiment of its results once, and of nothing else.
+TEST(GasweepDone, TakesTheTrajectoriesOfASweepThatKeepsThem) {
+    const scratch_directory dir;
+    const fs::path made = dir.path() / "made";
+    fs::create_directory(made);
+    for (const char* values : {"10 3.14159 20 0.9 0.5 0.95 3", "11 3.14159 20 0.9 0.5 0.95 1"}) {
+        child_options o = program_in(made, {values});
+        o.environment = {"GADEMO_SEEDS=1,2,3", "GADEMO_TRAJECTORIES=t.tsv"};
+        ASSERT_EQ(run_child(o).exit_code(), 0);
+    }
+    const std::string own = read_file(made / "GARESULT.DAT").substr(0, 3 * kPair);
+    const std::vector<std::string> lines = lines_of(read_file(made / "t.tsv"));
+    ASSERT_EQ(lines.size(), 6u);  // the header, three of the setting, one of another numbered 4
+    const std::string header = lines[0] + "\n" + lines[1] + "\n";
+    const std::string one = lines[2] + "\n", two = lines[3] + "\n", three = lines[4] + "\n";
+    std::string other = lines[5] + "\n";
+    other.replace(0, 1, "3");  // another setting's line as experiment 3
+    const sweep::setting setting = {"10", "3.14159", "20", "0.9", "0.5", "0.95", "3"};
+
+    struct lines_case {
+        const char* why;
+        std::function<void(const fs::path& file)> make;
+        std::size_t missing;
+        bool done;
+    };
+    const std::vector<lines_case> cases = {
+        {"one line per experiment", [&](const fs::path& f) { write_file(f, header + one + two + three); }, 0, true},
+        {"in another order", [&](const fs::path& f) { write_file(f, header + three + one + two); }, 0, true},
+        {"no trajectories file", [](const fs::path&) {}, 3, false},
+        {"short: two lines", [&](const fs::path& f) { write_file(f, header + one + two); }, 1, false},
+        {"only the header", [&](const fs::path& f) { write_file(f, header); }, 3, false},
+        {"an orphan after them (a line without its pair)",
+         [&](const fs::path& f) { write_file(f, header + one + two + three + "4" + three.substr(1)); }, 0, false},
+        {"a number twice", [&](const fs::path& f) { write_file(f, header + one + two + two + three); }, 1, false},
+        {"a line of another setting", [&](const fs::path& f) { write_file(f, header + one + two + other); }, 1, false},
+        {"a last line cut short",
+         [&](const fs::path& f) { write_file(f, header + one + two + three.substr(0, 20)); }, 1, false},
+        {"a malformed line among them",
+         [&](const fs::path& f) { write_file(f, header + one + "x\ty\n" + two + three); }, 0, false},
+        {"another version's header",
+         [&](const fs::path& f) { write_file(f, "# gademo trajectories 9\n" + lines[1] + "\n" + one + two + three); }, 3,
+         false},
+        {"a symbolic link to a good file",
+         [&](const fs::path& f) {
+             write_file(f.parent_path() / "elsewhere.tsv", header + one + two + three);
+             fs::create_symlink("elsewhere.tsv", f);
+         },
+         3, false},
+        {"a second link",
+         [&](const fs::path& f) {
+             write_file(f, header + one + two + three);
+             fs::create_hard_link(f, f.parent_path() / "second.tsv");
+         },
+         3, false},
+        {"a FIFO", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, 3, false},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, 3, false},
+    };
+    int n = 0;
+    for (const lines_case& c : cases) {
+        const fs::path sweep = dir.path() / ("s" + std::to_string(++n));
+        fs::create_directories(sweep / "jobs" / "0001");
+        write_file(sweep / "jobs" / "0001" / "GARESULT.DAT", own);
+        c.make(sweep / "jobs" / "0001" / "trajectories.tsv");
+        const sweep::job_results r = sweep::read_job_results(sweep, "0001", setting, true);
+        ASSERT_TRUE(sweep::is_done(r, 3)) << c.why;
+        const sweep::job_trajectories t = reading::read_job_trajectories(sweep, "0001", r);
+        EXPECT_EQ(t.missing.size(), c.missing) << c.why;
+        EXPECT_EQ(sweep::trajectories_done(t), c.done) << c.why;
     }
 }
 

@@ -165,3 +165,75 @@ TEST(GasweepTrajectories, CutToTheExperimentsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runs of each setting that --summary and --targets count, as JSON lines give them.
+std::map<std::string, std::string> runs_by_setting(const fs::path& dir, const std::vector<std::string>& mode) {
+    std::vector<std::string> arguments = mode;
+    arguments.insert(arguments.end(), {"--json", "s"});
+    const child_result r = run_child(program_in(dir, arguments, GARESULT_BINARY));
+    std::map<std::string, std::string> runs;
+    for (const std::string& line : lines_of(r.out)) runs[json_field(line, "capacity")] = json_field(line, "runs");
+    return runs;
+}
+
+}  // namespace
+
+// A sweep made without trajectories, one job cut short, then resumed with them: every
+// experiment gets its trajectory, those of the stored pairs by running them again from
+// their seeds, and the anytime views count every run the summary counts.
+TEST(GasweepTrajectories, ResumeMakesThemForTheStoredExperimentsToo) {
+    if (!sweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    scratch_directory dir;
+    ASSERT_EQ(run_child(gasweep_in(dir.path(), {"-o", "s", "--seed", "11", "K=10,20", "E=20", "I=10"})).exit_code(), 0);
+    const fs::path jobs = dir.path() / "s" / "jobs";
+    const std::string first = read_file(jobs / "0001" / "GARESULT.DAT");
+    fs::resize_file(jobs / "0002" / "GARESULT.DAT", 4 * 162);
+    const child_result resumed = run_child(gasweep_in(dir.path(), {"--resume", "--trajectories", "-o", "s"}));
+    ASSERT_EQ(resumed.exit_code(), 0) << resumed.err;
+    EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first) << "a done job's results are never written";
+    for (const char* job : {"0001", "0002"})
+        EXPECT_EQ(count_lines(read_file(jobs / job / "trajectories.tsv")), 2u + 10u) << job;
+    EXPECT_EQ(runs_by_setting(dir.path(), {"--targets"}), runs_by_setting(dir.path(), {"--summary"}));
+    EXPECT_EQ(runs_by_setting(dir.path(), {"--summary"}), (std::map<std::string, std::string>{{"10", "10"}, {"20", "10"}}));
+
+    // A trajectories file lost or cut: the job is not done, and --resume makes it again,
+    // the same bytes as before.
+    const std::string lines = read_file(jobs / "0001" / "trajectories.tsv");
+    fs::remove(jobs / "0001" / "trajectories.tsv");
+    write_file(jobs / "0002" / "trajectories.tsv", lines_of(read_file(jobs / "0002" / "trajectories.tsv"))[0] + "\n");
+    const child_result status = run_child(gasweep_in(dir.path(), {"--status", "-o", "s"}));
+    EXPECT_EQ(status.exit_code(), 1);
+    EXPECT_NE(status.err.find("job 0001 (K=10 G=3.14159 E=20 M=0.9 C=0.5 T=0.95 I=10) is not done: its results file "
+                              "holds 10 of its 10 experiments, and it has no trajectories.tsv"),
+              std::string::npos)
+        << status.err;
+    EXPECT_NE(status.err.find("experiments: 20 of 20 done, 0 of them with their trajectories"), std::string::npos)
+        << status.err;
+
+    // A gademo that ignores the seeds does not reproduce the stored pairs: the job is named,
+    // its folder left as it was, and the sweep is not done.
+    const fs::path bad = dir.path() / "bad-gademo";
+    write_file(bad, std::string("#!/bin/sh\nunset GADEMO_SEEDS\nexec ") + GADEMO_BINARY + " \"$@\"\n");
+    fs::permissions(bad, fs::perms::owner_all);
+    child_options wrong = gasweep_in(dir.path(), {"--resume", "-o", "s"});
+    wrong.environment.back() = "GASWEEP_GADEMO=" + bad.string();
+    const child_result mismatch = run_child(wrong);
+    EXPECT_EQ(mismatch.exit_code(), 1);
+    EXPECT_NE(mismatch.err.find("job 0001 (K=10 G=3.14159 E=20 M=0.9 C=0.5 T=0.95 I=10) does not reproduce its stored "
+                                "results: experiment 1, ran again by " + bad.string() + " from its seed 11"),
+              std::string::npos)
+        << mismatch.err;
+    EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first);
+    EXPECT_FALSE(fs::exists(jobs / "0001" / "trajectories.tsv"));
+
+    // Every file lost: the sweep still knows that it keeps them.
+    fs::remove(jobs / "0002" / "trajectories.tsv");
+    EXPECT_EQ(run_child(gasweep_in(dir.path(), {"--status", "-o", "s"})).exit_code(), 1);
+    const child_result again = run_child(gasweep_in(dir.path(), {"--resume", "-o", "s"}));
+    ASSERT_EQ(again.exit_code(), 0) << again.err;
+    EXPECT_EQ(read_file(jobs / "0001" / "trajectories.tsv"), lines) << "the same lines, made again";
+    EXPECT_EQ(count_lines(read_file(jobs / "0002" / "trajectories.tsv")), 2u + 10u);
+    EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first);
+}

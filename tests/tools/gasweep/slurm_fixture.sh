@@ -27,12 +27,12 @@ free_port() {
     done
 }
 
-wait_for() {  # wait_for WHAT COMMAND...: up to 10 s
+wait_for() {  # wait_for WHAT COMMAND...: up to two minutes (a guard, however loaded the machine)
     local what=$1 tries=0
     shift
     until "$@" > /dev/null 2>&1; do
         tries=$((tries + 1))
-        if [ "$tries" -gt 200 ]; then
+        if [ "$tries" -gt 2400 ]; then
             echo "$what did not start" >&2
             stop
             exit 1

@@ -70,7 +70,7 @@ EOF
                 return 0
             fi
             waited=$((waited + 1))
-            [ "$waited" -le 100 ] || { kill "$pid"; echo "sshd did not answer" >&2; stop; exit 1; }
+            [ "$waited" -le 2400 ] || { kill "$pid"; echo "sshd did not answer" >&2; stop; exit 1; }
             sleep 0.05
         done
     done

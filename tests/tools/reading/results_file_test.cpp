@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <streambuf>
 #include <filesystem>
 #include <future>
 #include <sstream>
@@ -93,6 +95,12 @@ TEST(VisibleText, KeepsPrintableUtf8AndEscapesEverythingElse) {
         {"\xED\xA0\x80", "\\xED\\xA0\\x80"},   // a surrogate
         {"\xE2\x82", "\\xE2\\x82"},            // a sequence cut short
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        // Bidirectional controls reorder the line on a terminal: escaped, each end of both ranges.
+        {"a\xE2\x80\xAE" "cba", "a\\xE2\\x80\\xAEcba"},  // U+202E, right-to-left override
+        {"\xE2\x80\xAA\xE2\x80\xAD", "\\xE2\\x80\\xAA\\xE2\\x80\\xAD"},
+        {"\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",  // neighbours of the ranges stay
+         "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
     };
     for (const VisibleCase& c : cases) EXPECT_EQ(reading::visible_text(c.text), c.shown) << c.shown;
 }
@@ -122,8 +130,25 @@ read_outcome read_path(const std::string& path) {
     return o;
 }
 
-// The message after a second of waiting is shown by the command-line test, which waits
-// for it instead of for a fixed time.
+// Tells whether it was flushed, from any thread: the reader flushes its `waiting`
+// stream as it finds the file locked and begins to wait.
+class flush_flag : public std::streambuf {
+public:
+    bool flushed() const { return flushed_.load(); }
+
+protected:
+    int sync() override {
+        flushed_ = true;
+        return 0;
+    }
+
+private:
+    std::atomic<bool> flushed_{false};
+};
+
+// The reader waits for the lock: it has begun to wait while the writer holds it, and
+// only then does the writer add the pair's second record and let go, so the test decides
+// from what the reader did, not from how long it took.
 TEST(ReadResultsFile, WaitsWhileAnExperimentIsBeingAppended) {
     const scratch_directory dir;
     write_file(dir.path() / "garesult.dat", record(kParameters));
@@ -131,14 +156,26 @@ TEST(ReadResultsFile, WaitsWhileAnExperimentIsBeingAppended) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
-    auto reading = std::async(std::launch::async, [&] { return read_path(dir.file("garesult.dat")); });
-    EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
-        << "the reader did not wait for the exclusive lock";
+    flush_flag flag;
+    std::ostream waiting(&flag);
+    auto reading = std::async(std::launch::async, [&] {
+        struct counter : reading::record_handler {
+            std::size_t experiments = 0;
+            void on_experiment(const reading::experiment&) override { ++experiments; }
+            void on_problem(const problem&) override {}
+        } c;
+        reading::record_scanner scanner(c);
+        const bool read = reading::read_results_file(
+            dir.file("garesult.dat"), scanner, [](const std::string&, const std::string&) {}, waiting, {});
+        return read ? c.experiments : std::size_t{99};
+    });
+    while (!flag.flushed()) {
+        ASSERT_NE(reading.wait_for(std::chrono::milliseconds(10)), std::future_status::ready)
+            << "the reader did not wait for the exclusive lock";
+    }
     ASSERT_EQ(::write(writer, record(kOutcome).data(), 81), 81);
     ::close(writer);
-    const read_outcome o = reading.get();
-    EXPECT_TRUE(o.read);
-    EXPECT_EQ(o.experiments, 1u) << "the pair written under the lock is read whole";
+    EXPECT_EQ(reading.get(), 1u) << "the pair written under the lock is read whole";
 }
 
 TEST(ReadResultsFile, ReadsBesideAnotherReaderWithoutAWord) {

@@ -155,3 +155,40 @@ TEST(TrajectoriesFile, ConsoleLogGivesTheLinesGademoWrites) {
 }
 
 }  // namespace
+
+// gademo writes the whole parameter text before " FOM:" beside a trajectory; the record
+// cuts it at 80 characters, the trajectory never does.
+TEST(TrajectoriesFile, SettingsOfAnyLengthAreRead) {
+    struct settings_case {
+        const char* why;
+        std::string settings;
+        bool read;
+    } cases[] = {
+        {"a goal of about 1e20 in fixed notation: 69 characters",
+         "K:1000 G:99999999999948619800.00000000 E:20 M:0.900 CI:0.500 T:0.950", true},
+        {"a goal of 1e35, the longest fixed form",
+         "K:1000 G:99999999999999996863366107917975552.00000000 E:32767 M:0.900 CI:0.500 T:0.950", true},
+        {"the scientific form from 1e36", "K:1000 G: 1.00000000000000000E+0036 E:20 M:0.900 CI:0.500 T:0.950", true},
+        {"a text cut inside T", "K:1000 G:99999999999999996863366107917975552.00000000 E:32767 M:0.900 CI:0.500 T:0.", false},
+        {"no T at all", "K:10 G:  3.14159000 E:10 M:0.900 CI:0.500", false},
+        {"a figure of merit", "K:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950 FOM:   1.000", false},
+    };
+    for (const settings_case& c : cases) {
+        reading::parameter_fields fields;
+        EXPECT_EQ(reading::settings_fields(c.settings, fields), c.read) << c.why;
+        if (c.read) {
+            EXPECT_EQ(fields.capacity, "1000") << c.why;
+            EXPECT_EQ(fields.transcription, "0.950") << c.why;
+        }
+        // A console log of such a run gives the same settings.
+        const std::string log = "Maximum # of generations =    5.120\r\n" + c.settings +
+                                " FOM:   1.000\r\nAchieved goal in generation      1\r\n";
+        tools_test::trajectory_keeper keeper;
+        reading::log_trajectories converter(keeper);
+        converter.feed(log);
+        converter.finish();
+        if (!c.read) continue;
+        ASSERT_EQ(keeper.found.runs.size(), 1u) << c.why;
+        EXPECT_EQ(keeper.found.runs[0].settings, c.settings) << c.why;
+    }
+}

@@ -34,18 +34,16 @@ TEST(Quantile, OfCountsIsTheQuantileOfTheRunsTheyStandFor) {
 
 TEST(Quartiles, TakeRunsWithoutAFigureAsInfiniteAndAfterEveryOther) {
     // Four runs, one without any figure yet (infinite) and one whose figure is no number.
-    const statistics::quartiles q =
-        statistics::quartiles_of({2.0f, static_cast<float>(kNaN), 1.0f, static_cast<float>(kInf)});
+    const statistics::quartiles q = statistics::quartiles_of({2.0, kNaN, 1.0, kInf});
     EXPECT_DOUBLE_EQ(q.q1, 1.75);
     EXPECT_EQ(q.median, kInf);
     EXPECT_EQ(q.q3, kInf);
     // Every run without a number counts as infinite, however many there are.
-    const float nan = static_cast<float>(kNaN);
-    EXPECT_EQ(statistics::quartiles_of({1.0f, nan, nan}).q3, kInf);
-    EXPECT_EQ(statistics::quartiles_of({1.0f, nan, nan}).median, kInf);
+    EXPECT_EQ(statistics::quartiles_of({1.0, kNaN, kNaN}).q3, kInf);
+    EXPECT_EQ(statistics::quartiles_of({1.0, kNaN, kNaN}).median, kInf);
     const statistics::quartiles none = statistics::quartiles_of({});
     EXPECT_TRUE(std::isnan(none.median));
-    EXPECT_DOUBLE_EQ(statistics::share_at_most({1.0f, 5.0f, static_cast<float>(kNaN), 10.0f}, 5.0), 0.5);
+    EXPECT_DOUBLE_EQ(statistics::share_at_most({1.0, 5.0, kNaN, 10.0}, 5.0), 0.5);
 }
 
 TEST(StudentT, MatchesR) {

@@ -41,14 +41,14 @@ TEST(AnytimeViews, OutputsStayValidWithoutAnyReachedTarget) {
 
 TEST(AnytimeViews, ReportSectionHoldsBothViews) {
     const auto views = tools_test::anytime_of(tools_test::two_trajectories(), {{}, {}, analysis::cost_unit::evaluations});
-    const std::string text = views::anytime_section_html(views, analysis::cost_unit::evaluations, false);
+    const std::string text = views::anytime_section_html(views, {}, analysis::cost_unit::evaluations, false);
     EXPECT_EQ(text.rfind("<h2 id=\"anytime\">Anytime views</h2>", 0), 0u);
     EXPECT_EQ(text.find("<svg"), std::string::npos);
     for (const char* caption :
          {"Runtime distribution over targets", "ert per target", "Best distance so far by budget"})
         EXPECT_NE(text.find(std::string("<figcaption>") + caption), std::string::npos) << caption;
     if (!views::gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed (Debian package gnuplot-nox)";
-    const std::string images = views::anytime_section_html(views, analysis::cost_unit::evaluations, true);
+    const std::string images = views::anytime_section_html(views, {}, analysis::cost_unit::evaluations, true);
     std::size_t svgs = 0;
     for (std::size_t at = images.find("<svg"); at != std::string::npos; at = images.find("<svg", at + 1)) ++svgs;
     EXPECT_EQ(svgs, 3u);
