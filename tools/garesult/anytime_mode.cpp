@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "reading/sweep_places.hpp"
 #include "reading/trajectories.hpp"
 #include "reading/trajectory_pairing.hpp"
 #include "reading/visible.hpp"
@@ -266,7 +267,8 @@ std::vector<anytime_setting> anytime_views(const std::vector<std::string>& input
     for (const std::string& input : inputs.empty() ? std::vector<std::string>{"GARESULT.DAT"} : inputs) {
         struct stat st {};
         if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            beside.push_back(input);
+            // A sweep keeps its trajectories whether or not it was asked to show them.
+            if (!reading::sweep_hides_views(input)) beside.push_back(input);
             continue;
         }
         const std::size_t slash = input.find_last_of('/');

@@ -70,7 +70,8 @@ public:
         if (!trajectories_.empty()) add_trajectories();
     }
     void on_experiment(const reading::experiment& e) override {
-        const reading::sweep_place place = places_.next();
+        const reading::sweep_place place =
+            places_.next(e, [](const std::string& path, const std::string& message) { say(path, message); });
         copies_.add(reading::settings_text(e.parameter_text), place.seed);
         note_for_copies(e);
         if (options_.check) return;
@@ -253,8 +254,10 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
     for (const analysis::copied_setting& c : r.copies().copies()) {
         if (c.copies > 0)
             std::cerr << "garesult: setting \"" << reading::visible_text(c.settings) << "\": " << c.copies
-                      << " runs repeat the seed of another run (copies)\n";
-        if (c.trajectory_copies > 0)
+                      << (c.copies == 1 ? " run repeats" : " runs repeat") << " the seed of another run (copies)\n";
+        // Runs that repeat a seed repeat its trajectory too: this says more only when the
+        // trajectories show copies that the seeds do not.
+        if (c.trajectory_copies > c.copies)
             std::cerr << "garesult: setting \"" << reading::visible_text(c.settings) << "\": " << c.trajectory_copies
                       << (c.trajectory_copies == 1 ? " run repeats" : " runs repeat")
                       << " the trajectory of another run, distance for distance (copies)\n";

@@ -19,12 +19,17 @@ namespace {
 struct job_state {
     job_results results;
     job_trajectories lines;
+    std::string other_origin;
     bool done = false;
 };
 
 // Why a job is not done.
-std::string not_done_text(const job_state& s, int experiments, bool trajectories) {
+std::string not_done_text(const job_state& s, int experiments, const done_rule& rule) {
+    const bool trajectories = rule.trajectories;
     const job_results& r = s.results;
+    if (!s.other_origin.empty())
+        return "its trajectories say that " + s.other_origin +
+               (rule.binary.empty() ? "" : "; the gademo run here is " + printable(rule.binary));
     std::string text = "its results file holds " + std::to_string(r.experiments) + " of its " +
                        std::to_string(experiments) + " experiments";
     if (!r.trouble.empty()) text += " (" + r.trouble + ")";
@@ -40,22 +45,22 @@ std::string not_done_text(const job_state& s, int experiments, bool trajectories
     return text;
 }
 
-std::string how_it_ended(const job_end& e, const job_state& s, int experiments, bool trajectories) {
+std::string how_it_ended(const job_end& e, const job_state& s, int experiments, const done_rule& rule) {
     if (!e.started) return "did not run to its end";
     if (e.signal != 0) return "was killed by signal " + std::to_string(e.signal) + " (" + strsignal(e.signal) + ")";
     if (e.exit_status == 127) return "failed: exit status 127 (gademo not found there?)";
     if (e.exit_status != 0) return "failed: exit status " + std::to_string(e.exit_status);
-    return "ended, but " + not_done_text(s, experiments, trajectories);
+    return "ended, but " + not_done_text(s, experiments, rule);
 }
 
 // What each job's folder holds, and how many jobs are done.
-std::size_t read_results(const options& o, const std::vector<setting>& settings, bool trajectories,
+std::size_t read_results(const options& o, const std::vector<setting>& settings, const done_rule& rule,
                          std::vector<job_state>& states) {
     std::size_t done = 0;
     states.clear();
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
         job_state s;
-        s.done = job_done(o, settings, j, trajectories, &s.results, &s.lines);
+        s.done = job_done(o, settings, j, rule, &s.results, &s.lines, &s.other_origin);
         done += s.done ? 1 : 0;
         states.push_back(std::move(s));
     }
@@ -74,7 +79,8 @@ std::string resume_hint(const options& o) {
 }
 
 // --status: at most ten jobs that are not done, then the counts of jobs and experiments.
-void print_status(const std::vector<setting>& settings, const std::vector<job_state>& states, bool trajectories) {
+void print_status(const std::vector<setting>& settings, const std::vector<job_state>& states, const done_rule& rule) {
+    const bool trajectories = rule.trajectories;
     std::size_t done = 0, partial = 0, missing = 0, listed = 0;
     std::uint64_t experiments_done = 0, experiments = 0, told = 0;
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
@@ -90,7 +96,7 @@ void print_status(const std::vector<setting>& settings, const std::vector<job_st
         ++(s.results.experiments > 0 ? partial : missing);
         if (++listed <= kListedJobs)
             std::cerr << "gasweep: job " << job_name(j, settings.size()) << " (" << describe(settings[j - 1])
-                      << ") is not done: " << not_done_text(s, wanted, trajectories) << '\n';
+                      << ") is not done: " << not_done_text(s, wanted, rule) << '\n';
     }
     if (listed > kListedJobs) std::cerr << "gasweep: and " << listed - kListedJobs << " more jobs not done\n";
     std::cerr << "gasweep: jobs: " << done << " done, " << partial << " partial, " << missing
@@ -102,7 +108,7 @@ void print_status(const std::vector<setting>& settings, const std::vector<job_st
 }  // namespace
 
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
-           const run_outcome* outcome, bool trajectories) {
+           const run_outcome* outcome, const done_rule& rule) {
     const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
                                                       [](const job_end& e) { return e.started; });
     if (none_started && !ran.empty() && outcome->interrupted_by == 0 && outcome->parallel_status != 0) {
@@ -112,7 +118,7 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
                               "parallel (no job ran)");
     }
     std::vector<job_state> states;
-    const std::size_t done = read_results(o, settings, trajectories, states);
+    const std::size_t done = read_results(o, settings, rule, states);
     std::size_t unfinished = 0;
     for (unsigned long long j = 1; j <= settings.size(); ++j) {
         const int experiments = experiments_of(settings[j - 1]);
@@ -124,12 +130,12 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
         const auto at = std::find(ran.begin(), ran.end(), j);
         if (at == ran.end()) continue;
         const job_end& e = outcome->ends[static_cast<std::size_t>(at - ran.begin())];
-        if (e.started) std::cerr << job << how_it_ended(e, s, experiments, trajectories) << '\n';
+        if (e.started) std::cerr << job << how_it_ended(e, s, experiments, rule) << '\n';
         else ++unfinished;
     }
     if (unfinished > 0)
         std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
-    if (!outcome && done < settings.size()) print_status(settings, states, trajectories);
+    if (!outcome && done < settings.size()) print_status(settings, states, rule);
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
               << shell_path((fs::path(o.out) / kJobsFolder).string()) << "; see them with: garesult --summary "

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gasweep/options.hpp"
+#include "gasweep/plan.hpp"
 #include "sweep/grid.hpp"
 #include "sweep/runner.hpp"
 
@@ -12,8 +13,8 @@ namespace gasweep {
 // Reports the jobs of this run (`ran`) that are not done and gives the exit status.
 // Without an outcome (--status, --slurm with nothing to run) every job not done is
 // reported, with the counts of --status.
-// With `trajectories` a job is done only when its trajectories are too.
+// A job is done by the rule (plan.hpp).
 int finish(const options& o, const std::vector<sweep::setting>& settings, const std::vector<unsigned long long>& ran,
-           const sweep::run_outcome* outcome, bool trajectories);
+           const sweep::run_outcome* outcome, const done_rule& rule);
 
 }  // namespace gasweep

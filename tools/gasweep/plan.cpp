@@ -101,14 +101,22 @@ fs::path job_folder(const options& o, unsigned long long job, std::size_t jobs) 
     return fs::path(o.out) / kJobsFolder / job_name(job, jobs);
 }
 
-bool job_done(const options& o, const std::vector<setting>& settings, unsigned long long job, bool trajectories,
-              job_results* results, job_trajectories* lines) {
+bool job_done(const options& o, const std::vector<setting>& settings, unsigned long long job, const done_rule& rule,
+              job_results* results, job_trajectories* lines, std::string* other_origin) {
     const std::string name = job_name(job, settings.size());
-    job_results r = read_job_results(o.out, name, settings[job - 1], trajectories);
+    job_results r = read_job_results(o.out, name, settings[job - 1], rule.trajectories);
     bool done = is_done(r, experiments_of(settings[job - 1]));
-    if (trajectories) {
+    if (rule.trajectories) {
         job_trajectories t = reading::read_job_trajectories(o.out, name, r);
         done = done && trajectories_done(t);
+        if (rule.record) {
+            const std::size_t j = job - 1;
+            const std::uint64_t runs = static_cast<std::uint64_t>(experiments_of(settings[j]));
+            const std::string other =
+                reading::other_origin(t, job_seeds(*rule.record, rule.layout, j, 0, runs), rule.record->program);
+            done = done && other.empty();
+            if (other_origin) *other_origin = other;
+        }
         if (lines) *lines = std::move(t);
     }
     if (results) *results = std::move(r);
@@ -118,7 +126,8 @@ bool job_done(const options& o, const std::vector<setting>& settings, unsigned l
 // The jobs to run: all of a new sweep; with --resume those whose folder does not hold
 // their I experiments, each keeping the whole experiments it holds.
 std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep,
-                                    bool trajectories) {
+                                    const done_rule& rule) {
+    const bool trajectories = rule.trajectories;
     std::vector<job_to_run> jobs;
     for (unsigned long long j = 1; j <= settings.size(); ++j)
         if (!holds_sweep) {
@@ -126,7 +135,13 @@ std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>
         } else {
             job_results r;
             job_trajectories t;
-            if (job_done(o, settings, j, trajectories, &r, &t)) continue;
+            std::string other;
+            if (job_done(o, settings, j, rule, &r, &t, &other)) continue;
+            // Experiments of another origin are not the sweep's: the job starts again.
+            if (!other.empty()) {
+                jobs.push_back({j, 0, {}, false});
+                continue;
+            }
             job_to_run run{j, r.experiments, {}, false};
             // Lines beyond the experiments kept are cut with them; those of a job whose
             // results are whole go when its file is written again.
@@ -191,9 +206,12 @@ std::optional<sweep_record> seeds_to_use(const options& o, const std::vector<set
         if (!seed)
             throw usage_error("--seed '" + printable(*o.seed) + "' is not a seed (a whole number 0..4294967295)");
     }
+    // Every new sweep keeps its trajectories (--trajectories decides only whether the report
+    // draws them), and expects each job, here or on a node, to be run by the gademo that came
+    // with this gasweep, as that gademo names itself in every trajectory.
     if (!holds_sweep)
         return sweep_record{seed ? *seed : clock_base(), first_experiments(settings).back(), seed_scheme::per_setting,
-                            o.trajectories};
+                            true, o.trajectories, "gademo " GADEMO_VERSION};
     const fs::path file = fs::path(o.out) / kSweepFile;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {

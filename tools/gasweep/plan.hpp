@@ -14,6 +14,18 @@
 
 namespace gasweep {
 
+// What makes a job done, beyond the results its folder holds.
+struct done_rule {
+    // Its trajectories tell of each of its experiments once.
+    bool trajectories = false;
+    // And, where the sweep records its seeds, they record the seed the sweep gave each
+    // experiment and the program it expects (sweep.tsv; any program when none).
+    std::optional<sweep::sweep_record> record;
+    sweep::stream_layout layout;
+    // The gademo that ran here, to name in a message (empty when not known).
+    std::string binary;
+};
+
 // A job of this run: its number (from 1), the experiments its folder keeps, and those of
 // them whose trajectories are made again (from 1).
 struct job_to_run {
@@ -49,18 +61,20 @@ std::filesystem::path job_folder(const options& o, unsigned long long job, std::
 // The jobs to run: all of a new sweep; with --resume those whose folder does not hold
 // their I experiments, each keeping the whole experiments it holds, and with
 // `trajectories` those whose trajectories do not tell of each of them once (whose
-// experiments without a line are run again to make it).
+// experiments without a line are run again to make it); a job whose trajectories tell of
+// another origin than the sweep gave starts again from its first experiment.
 std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<sweep::setting>& settings, bool holds_sweep,
-                                    bool trajectories);
+                                    const done_rule& rule);
 
 // Trajectories are kept with --trajectories, and in a sweep resumed when any of its jobs
 // kept them (gademo makes the file as it starts).
 bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs);
 
-// Whether a job is done: its results, and with `trajectories` its trajectories too.
+// Whether a job is done by the rule: its results, its trajectories, and where they came
+// from; `other_origin` receives why the trajectories tell of another origin, if they do.
 bool job_done(const options& o, const std::vector<sweep::setting>& settings, unsigned long long job,
-              bool trajectories, sweep::job_results* results = nullptr,
-              sweep::job_trajectories* lines = nullptr);
+              const done_rule& rule, sweep::job_results* results = nullptr, sweep::job_trajectories* lines = nullptr,
+              std::string* other_origin = nullptr);
 
 // The job numbers of the jobs to run.
 std::vector<unsigned long long> numbers_of(const std::vector<job_to_run>& jobs);

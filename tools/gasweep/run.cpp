@@ -27,11 +27,14 @@ int run(const options& o, run_state& state) {
     check_value_lengths(settings);
     if (record && !o.collect)
         for (const std::string& w : overlap_warnings(*record, settings)) std::cerr << "gasweep: warning: " << w << '\n';
-    // Trajectories are part of the done rule where the seeds are known to make them again.
+    // A sweep keeps trajectories when it was made to (every new one is). They are part of the
+    // done rule where the seeds are known to make them again, and tell where each experiment
+    // came from.
     const bool trajectories = wants_trajectories(o, holds_sweep, settings.size()) || (record && record->trajectories);
     const bool checks_trajectories = trajectories && record.has_value();
+    done_rule rule{checks_trajectories, checks_trajectories ? record : std::nullopt, layout_of(settings), ""};
     if (o.dry_run) {
-        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
+        const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, rule);
         if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
         else print_dry_run(o, settings, jobs, record, trajectories);
         return 0;
@@ -46,6 +49,8 @@ int run(const options& o, run_state& state) {
             request.gademo = "gademo";  // only a ':' line of the login file would need it
         }
     }
+    if (rule.record) rule.record = record;
+    if (!o.slurm && !o.collect) rule.binary = request.gademo.string();
     const bool made_folder = !fs::exists(fs::symlink_status(o.out));
     make_folder(o.out);
     const folder_lock lock(o.out);
@@ -53,11 +58,13 @@ int run(const options& o, run_state& state) {
     if (check_folder(o, true) != holds_sweep)
         throw usage_error(shown(o.out) + " changed while gasweep started; run it again");
     request.parallel = o.slurm || o.collect ? fs::path() : gnu_parallel();
-    if (o.collect) return finish(o, settings, {}, nullptr, checks_trajectories);
-    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, checks_trajectories);
-    if (holds_sweep && checks_trajectories && !record->trajectories) {
-        // From now on the sweep keeps them, however many of its files are lost.
+    if (o.collect) return finish(o, settings, {}, nullptr, rule);
+    std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, rule);
+    // From now on the sweep keeps them, however many of its files are lost; a resume with
+    // --trajectories also asks the report to draw them.
+    if (holds_sweep && checks_trajectories && (!record->trajectories || (o.trajectories && record->views == false))) {
         record->trajectories = true;
+        if (o.trajectories && record->views.has_value()) record->views = true;
         replace_file(fs::path(o.out) / kSweepFile, sweep_text(*record, read_whole(fs::path(o.out) / kSettingsFile)));
     }
     if (!o.slurm && !jobs.empty()) prepare_job_log(o.out);
@@ -77,7 +84,7 @@ int run(const options& o, run_state& state) {
         const fs::path script = fs::path(o.out) / kSlurmScript;
         if (jobs.empty()) {
             if (not_remade == 0) std::cerr << "gasweep: every job of " << shown(o.out) << " is done; nothing to submit\n";
-            return finish(o, settings, {}, nullptr, checks_trajectories);
+            return finish(o, settings, {}, nullptr, rule);
         }
         replace_file(script, slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories));
         std::cout << "sbatch --chdir=" << shell_path(o.out) << ' '
@@ -116,7 +123,7 @@ int run(const options& o, run_state& state) {
     state.jobs_may_run = true;
     const run_outcome outcome = jobs.empty() ? run_outcome{} : run_jobs(request);
     if (progress) progress->clear();
-    const int status = finish(o, settings, request.jobs, &outcome, checks_trajectories);
+    const int status = finish(o, settings, request.jobs, &outcome, rule);
     return status == 0 && not_remade > 0 ? kNotDone : status;
 }
 

@@ -11,6 +11,7 @@
 
 #include "reading/record_texts.hpp"
 #include "reading/results_file.hpp"
+#include "reading/visible.hpp"
 #include "reading/trajectories.hpp"
 #include "reading/trajectory_pairing.hpp"
 #include "records/lock.hpp"
@@ -100,6 +101,8 @@ job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const
     job_trajectories t;
     const int pairs = static_cast<int>(results.kept.size() / kPair);
     t.lines.assign(static_cast<std::size_t>(pairs), std::string());
+    t.seeds.assign(static_cast<std::size_t>(pairs), std::nullopt);
+    t.programs.assign(static_cast<std::size_t>(pairs), std::string());
     const descriptor top(::open(sweep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const descriptor jobs(top.fd < 0 ? -1
                                      : ::openat(top.fd, kJobsFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -131,7 +134,10 @@ job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const
                 ++t->uncounted;
                 return;
             }
-            t->lines[static_cast<std::size_t>(line.experiment - 1)] = std::string(text) + "\n";
+            const auto at = static_cast<std::size_t>(line.experiment - 1);
+            t->lines[at] = std::string(text) + "\n";
+            t->seeds[at] = line.seed;
+            t->programs[at] = line.program;
         }
         bool header = true;
         void on_problem(long long line, const std::string&) override {
@@ -155,6 +161,22 @@ job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const
     for (int n = 1; n <= pairs; ++n)
         if (t.lines[static_cast<std::size_t>(n - 1)].empty()) t.missing.push_back(n);
     return t;
+}
+
+std::string other_origin(const job_trajectories& t, const std::vector<std::uint32_t>& seeds,
+                         const std::string& program) {
+    for (std::size_t i = 0; i < t.lines.size(); ++i) {
+        if (t.lines[i].empty()) continue;
+        const std::string experiment = "experiment " + std::to_string(i + 1);
+        const std::string by = t.programs[i].empty() ? "a program that records no version"
+                                                     : "\"" + visible_text(t.programs[i]) + "\"";
+        if (t.seeds[i] && i < seeds.size() && *t.seeds[i] != seeds[i])
+            return experiment + " ran from seed " + std::to_string(*t.seeds[i]) + ", not from its seed " +
+                   std::to_string(seeds[i]) + " (run by " + by + ", which did not take GADEMO_SEEDS)";
+        if (!program.empty() && t.programs[i] != program)
+            return experiment + " was run by " + by + ", not by the sweep's \"" + visible_text(program) + "\"";
+    }
+    return "";
 }
 
 job_results read_job_results(const std::filesystem::path& sweep, const std::string& job, int experiments,

@@ -3,6 +3,7 @@
 // its results file holds exactly its experiments, each a pair of records the reader takes
 // without a complaint, of the job's own setting, and nothing else.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ struct job_trajectories {
     std::vector<int> missing;      // the experiments (from 1) without a counted line
     std::size_t uncounted = 0;     // lines not counted: malformed, orphans, repeats, others'
     std::string trouble;           // why the file counts for nothing, when it does
+    // Per experiment of the results (n - 1), what its counted line records of where it
+    // came from: its seed and the program that ran it (neither in a line of the first
+    // version, nor for an experiment without a counted line).
+    std::vector<std::optional<std::uint32_t>> seeds;
+    std::vector<std::string> programs;
 };
 
 // The trajectories of job `job` in the sweep folder; none (file false) when it has none.
@@ -58,5 +64,12 @@ job_trajectories read_job_trajectories(const std::filesystem::path& sweep, const
 inline bool trajectories_done(const job_trajectories& t) {
     return t.file && t.missing.empty() && t.uncounted == 0;
 }
+
+// Why the job's trajectories tell of another origin than the sweep gave its experiments,
+// or "" when they do not: an experiment whose line records a seed other than its own in
+// `seeds` (per experiment, from 1), or a program other than `program` (when not empty; a
+// line of the first version records none). Only counted lines are judged.
+std::string other_origin(const job_trajectories& t, const std::vector<std::uint32_t>& seeds,
+                         const std::string& program);
 
 }  // namespace reading

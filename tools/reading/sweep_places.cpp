@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+
+#include "reading/trajectories.hpp"
+#include "reading/trajectory_pairing.hpp"
 
 namespace reading {
 
@@ -68,6 +72,13 @@ std::optional<std::string> read_seeds_file(const std::string& path, std::string&
     return bytes;
 }
 
+bool sweep_hides_views(const std::string& folder) {
+    std::string why;
+    // A sweep.tsv is a few short lines; read_seeds_file takes any small regular file.
+    const std::optional<std::string> text = read_seeds_file(folder + "/sweep.tsv", why);
+    return text && (text->find("\nviews\t0\n") != std::string::npos);
+}
+
 std::optional<std::vector<std::uint32_t>> parse_seeds(std::string_view text, std::string& why) {
     std::vector<std::uint32_t> seeds;
     std::size_t line = 0;
@@ -104,10 +115,43 @@ std::optional<std::vector<std::uint32_t>> parse_seeds(std::string_view text, std
     return seeds;
 }
 
+namespace {
+
+// The seeds the lines of a trajectories file record, by experiment number; nothing when
+// there is no such file or it cannot be read (the reader's anytime views say why).
+std::unordered_map<long long, sweep_places::recorded> recorded_seeds(const std::string& trajectories) {
+    struct keeping : trajectory_handler {
+        std::unordered_map<long long, sweep_places::recorded> found;
+        void on_trajectory(const trajectory& t) override {
+            if (!t.seed) return;
+            const auto [at, added] = found.try_emplace(t.experiment);
+            if (!added) {
+                at->second.repeated = true;
+                return;
+            }
+            at->second.seed = *t.seed;
+            at->second.settings = trajectory_key(t.settings);
+        }
+        void on_problem(long long, const std::string&) override {}
+    } k;
+    struct stat st {};
+    if (::stat(trajectories.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    trajectory_scanner scanner(k);
+    std::ostringstream ignored;
+    if (!read_trajectories_file(trajectories, scanner, [](const std::string&, const std::string&) {}, ignored))
+        return {};
+    return std::move(k.found);
+}
+
+}  // namespace
+
 void sweep_places::start_file(const std::string& path, const trouble_reporter& report) {
     job_ = job_of(path);
+    path_ = path;
     seeds_.clear();
+    recorded_.clear();
     count_ = 0;
+    told_ = false;
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const std::string seeds_path = (folder.empty() ? std::string() : folder + "/") + "seeds.tsv";
     std::string why;
@@ -116,6 +160,7 @@ void sweep_places::start_file(const std::string& path, const trouble_reporter& r
         if (std::optional<std::vector<std::uint32_t>> seeds = parse_seeds(*text, why)) seeds_ = std::move(*seeds);
     }
     if (!why.empty()) report(seeds_path, why + "; the seeds of " + visible_text(path) + " are unknown");
+    recorded_ = recorded_seeds((folder.empty() ? std::string() : folder + "/") + kTrajectoriesName);
 }
 
 sweep_place sweep_places::next() {
@@ -123,6 +168,23 @@ sweep_place sweep_places::next() {
     p.job = job_;
     p.experiment = ++count_;
     if (count_ <= seeds_.size()) p.seed = seeds_[count_ - 1];
+    return p;
+}
+
+sweep_place sweep_places::next(const experiment& e, const trouble_reporter& report) {
+    sweep_place p = next();
+    const auto at = recorded_.find(static_cast<long long>(p.experiment));
+    if (at == recorded_.end() || at->second.repeated ||
+        at->second.settings != trajectory_key(settings_text(e.parameter_text)))
+        return p;
+    if (p.seed && *p.seed != at->second.seed && !told_) {
+        told_ = true;
+        report(path_, "experiment " + std::to_string(p.experiment) + " ran from seed " +
+                          std::to_string(at->second.seed) + ", not from the seed " + std::to_string(*p.seed) +
+                          " that seeds.tsv gives it (a gademo that did not take GADEMO_SEEDS); its seed is the one it "
+                          "ran from");
+    }
+    p.seed = at->second.seed;
     return p;
 }
 

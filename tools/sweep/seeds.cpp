@@ -36,7 +36,9 @@ std::string hex64(std::uint64_t v) {
 
 std::string record_lines(const sweep_record& r) {
     return "seed\t" + std::to_string(r.base) + "\nexperiments\t" + std::to_string(r.experiments) + "\n" +
-           (r.scheme == seed_scheme::over_sweep ? "" : "seeding\t2\n") + (r.trajectories ? "trajectories\t1\n" : "");
+           (r.scheme == seed_scheme::over_sweep ? "" : "seeding\t2\n") + (r.trajectories ? "trajectories\t1\n" : "") +
+           (r.views ? std::string("views\t") + (*r.views ? "1" : "0") + "\n" : "") +
+           (r.program.empty() ? "" : "program\t" + r.program + "\n");
 }
 
 // The draws between two experiments of setting s that follow each other in its stream.
@@ -105,6 +107,11 @@ std::optional<std::uint32_t> parse_seed(std::string_view text) {
     return static_cast<std::uint32_t>(*v);
 }
 
+bool is_program_name(std::string_view text) {
+    return !text.empty() && text.size() <= 200 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string sweep_text(const sweep_record& r, std::string_view settings_text) {
     const std::string lines = kHeader + "\n" + record_lines(r);
     return lines + "check\t" + hex64(check_value(lines + std::string(settings_text))) + "\n";
@@ -112,13 +119,13 @@ std::string sweep_text(const sweep_record& r, std::string_view settings_text) {
 
 sweep_record parse_sweep(std::string_view text, std::string_view settings_text) {
     std::vector<std::string_view> lines;
-    while (!text.empty() && lines.size() < 7) {
+    while (!text.empty() && lines.size() < 9) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) throw usage_error("the last line does not end");
         lines.push_back(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
-    if (lines.size() < 4 || lines.size() > 6 || !text.empty() || lines[0] != kHeader)
+    if (lines.size() < 4 || lines.size() > 8 || !text.empty() || lines[0] != kHeader)
         throw usage_error("it is not a header line and the lines seed, experiments, seeding and check");
     const auto value = [&](std::size_t i, std::string_view name) {
         if (!lines[i].starts_with(std::string(name) + "\t"))
@@ -129,9 +136,9 @@ sweep_record parse_sweep(std::string_view text, std::string_view settings_text) 
     const std::optional<std::uint64_t> experiments = parse_count(value(2, "experiments"));
     if (!base || !experiments || *experiments == 0)
         throw usage_error("its seed or number of experiments is not a number");
-    sweep_record r{*base, *experiments, seed_scheme::over_sweep, false};
+    sweep_record r{*base, *experiments, seed_scheme::over_sweep, false, std::nullopt, ""};
     // Optional lines between experiments and check: seeding (none in a sweep of the first
-    // scheme), then trajectories.
+    // scheme), trajectories, views, program.
     std::size_t next = 3;
     if (next + 1 < lines.size() && lines[next].starts_with("seeding\t")) {
         if (value(next, "seeding") != "2") throw usage_error("its seeding is not 2");
@@ -141,6 +148,17 @@ sweep_record parse_sweep(std::string_view text, std::string_view settings_text) 
     if (next + 1 < lines.size() && lines[next].starts_with("trajectories\t")) {
         if (value(next, "trajectories") != "1") throw usage_error("its trajectories line is not 1");
         r.trajectories = true;
+        ++next;
+    }
+    if (next + 1 < lines.size() && lines[next].starts_with("views\t")) {
+        const std::string_view v = value(next, "views");
+        if (v != "0" && v != "1") throw usage_error("its views line is not 0 or 1");
+        r.views = v == "1";
+        ++next;
+    }
+    if (next + 1 < lines.size() && lines[next].starts_with("program\t")) {
+        r.program = std::string(value(next, "program"));
+        if (!is_program_name(r.program)) throw usage_error("its program line is not a program's name");
         ++next;
     }
     if (next + 1 != lines.size()) throw usage_error("line " + std::to_string(next + 1) + " is not check");

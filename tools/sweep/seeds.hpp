@@ -53,11 +53,21 @@ struct sweep_record {
     std::uint64_t experiments = 0;
     seed_scheme scheme = seed_scheme::per_setting;
     bool trajectories = false;  // its jobs keep trajectories
+    // Whether the reader's report draws the anytime views (--trajectories); not recorded
+    // in sweeps made before every sweep kept its trajectories (the views are drawn then).
+    std::optional<bool> views;
+    // The program its jobs must have been run by, as it names itself in the trajectories
+    // ("gademo 1.0.0"); empty when not known (the nodes' gademo is not this machine's).
+    std::string program;
 };
 
+// Whether a text may stand as a program's name in sweep.tsv: printable ASCII, no tab.
+bool is_program_name(std::string_view text);
+
 // sweep.tsv: "name\tvalue", then "seed", "experiments", "seeding" (2; none in sweeps of
-// the first scheme), "trajectories" (1; none when its jobs keep none) and "check", the
-// last a check value of the lines before it and of settings.tsv's bytes.
+// the first scheme), "trajectories" (1; none when its jobs keep none), "views" (1 with
+// --trajectories, else 0; none in older sweeps), "program" (none when not known) and
+// "check", the last a check value of the lines before it and of settings.tsv's bytes.
 std::string sweep_text(const sweep_record& r, std::string_view settings_text);
 // The record of such a text; throws usage_error saying what is wrong, also when the
 // check value does not match (settings.tsv or sweep.tsv was changed).

@@ -106,6 +106,47 @@ TEST(GademoTrajectories, FileMatchesWhatTheConsoleLogGives) {
     EXPECT_EQ(lines_of(both), 2u + 8u);
 }
 
+TEST(GaresultSeeds, TakesEachRunsSeedFromItsTrajectoryAndCallsRepeatsCopies) {
+    // Experiments of a frozen clock, made by hand outside any sweep, all ran from one seed.
+    scratch_directory dir;
+    child_options o = gademo_in(dir, {"20", "3.14159", "50", "0.9", "0.5", "0.95", "3"}, "trajectories.tsv");
+    o.frozen_time = "10:11:12.34";
+    ASSERT_EQ(run_child(o).exit_code(), 0);
+    const child_result listed = run_child(program_in(dir.path(), {"--json", "GARESULT.DAT"}, GARESULT_BINARY));
+    ASSERT_EQ(listed.exit_code(), 0) << listed.err;
+    EXPECT_EQ(listed.out.find("\"seed\":null"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"experiment\":3,\"seed\":203557387,"), std::string::npos) << listed.out;
+    const child_result summary = run_child(program_in(dir.path(), {"--summary", "GARESULT.DAT"}, GARESULT_BINARY));
+    EXPECT_EQ(summary.err,
+              "garesult: setting \"K:20 G:  3.14159000 E:50 M:0.900 CI:0.500 T:0.950\": 2 runs repeat the seed of "
+              "another run (copies)\n")
+        << "the trajectories repeat each other too, which says nothing more";
+
+    // A seeds.tsv that gives other seeds (a gademo that ignored GADEMO_SEEDS): the run's
+    // seed is the one it ran from, and the difference is said once.
+    write_file(dir.path() / "seeds.tsv", "experiment\tseed\n1\t5\n2\t6\n3\t7\n");
+    const child_result told = run_child(program_in(dir.path(), {"--csv", "GARESULT.DAT"}, GARESULT_BINARY));
+    EXPECT_EQ(told.exit_code(), 0) << told.err;
+    EXPECT_EQ(told.out.find(",5,"), std::string::npos) << told.out;
+    EXPECT_NE(told.err.find("GARESULT.DAT: experiment 1 ran from seed 203557387, not from the seed 5 that seeds.tsv "
+                            "gives it"),
+              std::string::npos)
+        << told.err;
+    EXPECT_EQ(told.err.find("experiment 2 ran"), std::string::npos) << told.err;
+
+    // Lines of another setting are not these runs': the seeds of seeds.tsv stand.
+    scratch_directory other;
+    ASSERT_EQ(run_child(gademo_in(other, {"30", "3.14159", "50", "0.9", "0.5", "0.95", "3"}, "trajectories.tsv"))
+                  .exit_code(),
+              0);
+    write_file(other.path() / "seeds.tsv", "experiment\tseed\n1\t5\n2\t6\n3\t7\n");
+    std::filesystem::copy_file(dir.path() / "GARESULT.DAT", other.path() / "GARESULT.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+    const child_result kept = run_child(program_in(other.path(), {"--json", "GARESULT.DAT"}, GARESULT_BINARY));
+    EXPECT_NE(kept.out.find("\"experiment\":2,\"seed\":6,"), std::string::npos) << kept.out;
+    EXPECT_EQ(kept.err.find("ran from seed"), std::string::npos) << kept.err;
+}
+
 TEST(GademoTrajectories, FailedWriteLeavesTrajectoriesAndPairsAlike) {
     // A file size limit of 1 KiB, met first by the trajectories file (long lines, E=400)
     // or by the results file (short lines, E=20): either way both hold the same

@@ -203,23 +203,38 @@ TEST(GasweepSeeds, ReadsOnlyWholeNumbersOf32Bits) {
 
 TEST(GasweepSeeds, TheSweepRecordRefusesAnyChangeToItOrToTheSettings) {
     const std::string settings = "job\tK\tG\tE\tM\tC\tT\tI\n0001\t10\t1\t50\t0.9\t0.5\t0.95\t3\n";
-    const std::string text = sweep::sweep_text({42, 3}, settings);
+    const std::string text =
+        sweep::sweep_text({42, 3, sweep::seed_scheme::per_setting, false, std::nullopt, ""}, settings);
     EXPECT_EQ(text.rfind("name\tvalue\nseed\t42\nexperiments\t3\nseeding\t2\ncheck\t", 0), 0u) << text;
     const sweep::sweep_record r = sweep::parse_sweep(text, settings);
     EXPECT_EQ(r.base, 42u);
     EXPECT_EQ(r.experiments, 3u);
     EXPECT_EQ(r.scheme, sweep::seed_scheme::per_setting);
     // A sweep of the first scheme has no seeding line, and keeps its scheme.
-    const std::string first = sweep::sweep_text({42, 3, sweep::seed_scheme::over_sweep}, settings);
+    const std::string first =
+        sweep::sweep_text({42, 3, sweep::seed_scheme::over_sweep, false, std::nullopt, ""}, settings);
     EXPECT_EQ(first.rfind("name\tvalue\nseed\t42\nexperiments\t3\ncheck\t", 0), 0u) << first;
     EXPECT_EQ(sweep::parse_sweep(first, settings).scheme, sweep::seed_scheme::over_sweep);
     std::string other_scheme = text;
     other_scheme.replace(text.find("seeding\t2"), 10, "seeding\t3");
     // A sweep that keeps trajectories says so, whatever its files.
-    const std::string kept = sweep::sweep_text({42, 3, sweep::seed_scheme::per_setting, true}, settings);
+    const std::string kept =
+        sweep::sweep_text({42, 3, sweep::seed_scheme::per_setting, true, std::nullopt, ""}, settings);
     EXPECT_NE(kept.find("\nseeding\t2\ntrajectories\t1\ncheck\t"), std::string::npos) << kept;
     EXPECT_TRUE(sweep::parse_sweep(kept, settings).trajectories);
     EXPECT_FALSE(r.trajectories);
+    EXPECT_EQ(r.views, std::nullopt);
+    EXPECT_EQ(r.program, "");
+    // A new sweep also says whether the report draws its trajectories, and which gademo
+    // its jobs must have been run by.
+    const std::string told =
+        sweep::sweep_text({42, 3, sweep::seed_scheme::per_setting, true, false, "gademo 1.0.0"}, settings);
+    EXPECT_NE(told.find("\ntrajectories\t1\nviews\t0\nprogram\tgademo 1.0.0\ncheck\t"), std::string::npos) << told;
+    const sweep::sweep_record back = sweep::parse_sweep(told, settings);
+    EXPECT_EQ(back.views, std::optional<bool>(false));
+    EXPECT_EQ(back.program, "gademo 1.0.0");
+    std::string other_program = told;
+    other_program.replace(told.find("1.0.0"), 5, "0.9.0");
     std::string dropped = kept;
     dropped.erase(dropped.find("trajectories\t1\n"), 15);
     std::string edited_settings = settings;
@@ -228,7 +243,8 @@ TEST(GasweepSeeds, TheSweepRecordRefusesAnyChangeToItOrToTheSettings) {
     edited_seed.replace(text.find("42"), 2, "43");
     const std::pair<std::string, std::string> bad[] = {
         {text, edited_settings}, {edited_seed, settings}, {text.substr(0, text.size() - 1), settings}, {"", settings},
-        {text + "more\t1\n", settings}, {other_scheme, settings}, {dropped, settings}};
+        {text + "more\t1\n", settings}, {other_scheme, settings}, {dropped, settings},
+        {other_program, settings}};
     for (const auto& [t, st] : bad) EXPECT_THROW(sweep::parse_sweep(t, st), sweep::usage_error) << t;
     EXPECT_EQ(sweep::seeds_text({5, 6}), "experiment\tseed\n1\t5\n2\t6\n");
 }
@@ -447,9 +463,10 @@ TEST(GasweepDryRun, PrintsTheJobsAndMakesNothing) {
     // Each setting's two runs half the cycle apart, the second setting a quarter on.
     const auto seed = [](std::uint64_t steps) { return std::to_string(sweep::jump_ahead(42, steps)); };
     EXPECT_EQ(r.out,
-              "jobs/0001: GADEMO_SEEDS=42," + seed(1ull << 31) + " gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
+              "jobs/0001: GADEMO_SEEDS=42," + seed(1ull << 31) +
+                  " GADEMO_TRAJECTORIES=trajectories.tsv gademo 10 '$(id)' 100 0.9 0.5 0.95 2\n"
               "jobs/0002: GADEMO_SEEDS=" + seed(1ull << 30) + "," + seed(3ull << 30) +
-                  " gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
+                  " GADEMO_TRAJECTORIES=trajectories.tsv gademo 20 '$(id)' 100 0.9 0.5 0.95 2\n"
               "2 of 2 jobs would run in s (seed 42)\n");
     EXPECT_NE(r.err.find("warning: G value '$(id)' is not a number to gademo"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -467,7 +484,7 @@ TEST(GasweepRun, RunsOneJobPerSettingInAFolderOfItsOwn) {
               "0003\t20\t3.14159\t50\t0.9\t0.5\t0.95\t3\n0004\t20\t3.14159\t100\t0.9\t0.5\t0.95\t3\n");
     for (const char* job : {"0001", "0002", "0003", "0004"}) {
         const fs::path folder = dir.path() / "s" / "jobs" / job;
-        EXPECT_EQ(entries_of(folder), (std::set<std::string>{"GARESULT.DAT", "seeds.tsv"})) << job;
+        EXPECT_EQ(entries_of(folder), (std::set<std::string>{"GARESULT.DAT", "seeds.tsv", "trajectories.tsv"})) << job;
         const std::string results = read_file(folder / "GARESULT.DAT");
         EXPECT_EQ(results.size(), 3 * kPair) << job;
     }
@@ -524,16 +541,20 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
     const auto seed = [](std::uint64_t steps) { return std::to_string(sweep::jump_ahead(5, steps)); };
     EXPECT_EQ(dry.out,
               "jobs/0002: GADEMO_SEEDS=" + seed((1ull << 29) + (1ull << 31)) +
-                  " gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
+                  " GADEMO_TRAJECTORIES=trajectories.tsv gademo 10 3.14159 100 0.9 0.5 0.95 1\n"
               "jobs/0003: GADEMO_SEEDS=" + seed(2ull << 29) + "," + seed((2ull << 29) + (1ull << 31)) +
-                  " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
+                  " GADEMO_TRAJECTORIES=trajectories.tsv gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
               "2 of 4 jobs would run in s (seed 5)\n");
     {
         // A sweep.tsv of the first scheme is resumed with the seeds it had: x * floor(2^32 / 8).
+        // Such a sweep kept no trajectories (those here name the seeds of the second scheme,
+        // which would make each job another's).
         const std::string settings_tsv = read_file(dir.path() / "s" / "settings.tsv");
         const std::string kept = read_file(dir.path() / "s" / "sweep.tsv");
+        for (const char* job : {"0001", "0002", "0003", "0004"})
+            fs::rename(jobs / job / "trajectories.tsv", jobs / job / "trajectories.kept");
         write_file(dir.path() / "s" / "sweep.tsv",
-                   sweep::sweep_text({5, 8, sweep::seed_scheme::over_sweep}, settings_tsv));
+                   sweep::sweep_text({5, 8, sweep::seed_scheme::over_sweep, false, std::nullopt, ""}, settings_tsv));
         const auto old_seed = [](std::uint64_t x) { return std::to_string(sweep::experiment_seed(5, 8, x)); };
         const child_result old = run_child(sweep_in(dir.path(), {"--resume", "--dry-run", "-o", "s"}));
         EXPECT_EQ(old.out,
@@ -542,6 +563,8 @@ TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
                       " gademo 20 3.14159 50 0.9 0.5 0.95 2\n"
                   "2 of 4 jobs would run in s (seed 5)\n");
         write_file(dir.path() / "s" / "sweep.tsv", kept);
+        for (const char* job : {"0001", "0002", "0003", "0004"})
+            fs::rename(jobs / job / "trajectories.kept", jobs / job / "trajectories.tsv");
     }
     const child_result r = run_child(sweep_in(dir.path(), resume));
     ASSERT_EQ(r.exit_code(), 0) << r.err;
@@ -708,7 +731,8 @@ TEST(GasweepLogs, KeepsEachJobsConsoleOutputOnlyWhenAsked) {
             << job;
     }
     ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "plain", "K=10", "I=1"})).exit_code(), 0);
-    EXPECT_EQ(entries_of(dir.path() / "plain" / "jobs" / "0001"), (std::set<std::string>{"GARESULT.DAT", "seeds.tsv"}));
+    EXPECT_EQ(entries_of(dir.path() / "plain" / "jobs" / "0001"),
+              (std::set<std::string>{"GARESULT.DAT", "seeds.tsv", "trajectories.tsv"}));
 }
 
 // ---- seeded sweeps --------------------------------------------------------------------
@@ -925,7 +949,8 @@ TEST(GasweepSeeded, AKillStormWithTrajectoriesEndsAsASweepNeverStopped) {
             std::stringstream split(line);
             for (std::string f; std::getline(split, f, ',');) fields.push_back(f);
             if (fields.size() > 8 && fields[0] != "capacity")
-                rows.insert(fields[0] + " " + fields[1] + " " + (std::string(mode) == "--summary" ? fields[6] : fields[8]));
+                rows.insert(fields[0] + " " + fields[1] + " " +
+                            (std::string(mode) == "--summary" ? fields[6] : fields[8]));
         }
         return rows;
     };
@@ -969,12 +994,12 @@ TEST(GasweepDone, CountsOnlyWholeValidExperimentsOfTheJobsOwnSettingInARealFolde
          false},
         {"more than its experiments",
          [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, kPair)); }, 0, false},
-        {"its experiments and a few bytes more", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + "\r\n"); },
-         0, false},
+        {"its experiments and a few bytes more",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + "\r\n"); }, 0, false},
         {"two experiments and a few bytes more",
          [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own.substr(0, 2 * kPair) + "  \r\n"); }, 2, false},
-        {"its experiments and a torn pair", [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, 81)); },
-         0, false},
+        {"its experiments and a torn pair",
+         [&](const fs::path& j) { write_file(j / "GARESULT.DAT", own + own.substr(0, 81)); }, 0, false},
         {"a second link",
          [&](const fs::path& j) {
              write_file(j / "GARESULT.DAT", own);
@@ -1055,13 +1080,13 @@ TEST(GasweepDone, TakesTheTrajectoriesOfASweepThatKeepsThem) {
          [&](const fs::path& f) { write_file(f, header + one + two + three + "4" + three.substr(1)); }, 0, false},
         {"a number twice", [&](const fs::path& f) { write_file(f, header + one + two + two + three); }, 1, false},
         {"a line of another setting", [&](const fs::path& f) { write_file(f, header + one + two + other); }, 1, false},
-        {"a last line cut short",
-         [&](const fs::path& f) { write_file(f, header + one + two + three.substr(0, 20)); }, 1, false},
+        {"a last line cut short", [&](const fs::path& f) { write_file(f, header + one + two + three.substr(0, 20)); },
+         1, false},
         {"a malformed line among them",
          [&](const fs::path& f) { write_file(f, header + one + "x\ty\n" + two + three); }, 0, false},
         {"another version's header",
-         [&](const fs::path& f) { write_file(f, "# gademo trajectories 9\n" + lines[1] + "\n" + one + two + three); }, 3,
-         false},
+         [&](const fs::path& f) { write_file(f, "# gademo trajectories 9\n" + lines[1] + "\n" + one + two + three); },
+         3, false},
         {"a symbolic link to a good file",
          [&](const fs::path& f) {
              write_file(f.parent_path() / "elsewhere.tsv", header + one + two + three);
@@ -1151,7 +1176,8 @@ TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
         child_options o =
             program_in(folder, {std::string(job) == "0001" ? "1" : "2", "3.14159", "20", "0.9", "0.5", "0.95", "2"});
         const std::vector<std::string> seeds = lines_of(read_file(folder / "seeds.tsv"));
-        o.environment = {"GADEMO_SEEDS=" + tab_field(seeds[1], 1) + "," + tab_field(seeds[2], 1)};
+        o.environment = {"GADEMO_SEEDS=" + tab_field(seeds[1], 1) + "," + tab_field(seeds[2], 1),
+                         "GADEMO_TRAJECTORIES=trajectories.tsv"};
         ASSERT_EQ(run_child(o).exit_code(), 0);
     }
     fs::resize_file(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT", kPair + 100);
@@ -1164,7 +1190,8 @@ TEST(GasweepStatus, CountsTheJobsAndListsAtMostTen) {
                         "holds 1 of its 2 experiments (its results file holds bytes that are not whole experiments)");
     EXPECT_EQ(lines[9].rfind("gasweep: job 0011 ", 0), 0u) << lines[9];
     EXPECT_EQ(lines[10], "gasweep: and 19 more jobs not done");
-    EXPECT_EQ(lines[11], "gasweep: jobs: 1 done, 1 partial, 28 missing; experiments: 3 of 60 done");
+    EXPECT_EQ(lines[11], "gasweep: jobs: 1 done, 1 partial, 28 missing; experiments: 3 of 60 done, 3 of them with "
+                         "their trajectories");
     EXPECT_EQ(lines[12],
               "gasweep: write the Slurm array for the jobs that are not done with: gasweep --slurm --resume -o s");
 

@@ -9,6 +9,7 @@
 
 #include "sweep/folder.hpp"
 #include "sweep/runner.hpp"
+#include "sweep/seeds.hpp"
 #include "sweep/slurm_script.hpp"
 #include "reading/trajectory_cut.hpp"
 #include "support/child_process.hpp"
@@ -147,8 +148,10 @@ TEST(GasweepTrajectories, CommandsCarryTheSetting) {
 TEST(GasweepTrajectories, CutToTheExperimentsKept) {
     const std::string header =
         "# gademo trajectories 2\nexperiment\tsettings\toutcome\tgeneration\timprovements\tseed\tprogram\n";
-    const std::string one = "1\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:9.00000\t1\tgademo 1.0.0\n";
-    const std::string two = "2\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t1:90.00000\t2\tgademo 1.0.0\n";
+    const std::string one =
+        "1\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tachieved\t5\t1:9.00000\t1\tgademo 1.0.0\n";
+    const std::string two =
+        "2\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t1:90.00000\t2\tgademo 1.0.0\n";
     const std::string three = "3\tK:10 G:  3.14159000 E:20 M:0.900 CI:0.500 T:0.950\tmissed\t512\t\t3\tgademo 1.0.0\n";
     struct cut_case {
         std::string text;
@@ -180,6 +183,18 @@ std::map<std::string, std::string> runs_by_setting(const fs::path& dir, const st
 
 }  // namespace
 
+// Makes the sweep in `folder` one of those made before every sweep kept trajectories: its
+// jobs without them, its sweep.tsv without the lines that say so.
+void make_it_an_older_sweep(const fs::path& folder) {
+    const std::string settings = read_file(folder / "settings.tsv");
+    sweep::sweep_record r = sweep::parse_sweep(read_file(folder / "sweep.tsv"), settings);
+    r.trajectories = false;
+    r.views = std::nullopt;
+    r.program.clear();
+    write_file(folder / "sweep.tsv", sweep::sweep_text(r, settings));
+    for (const auto& job : fs::directory_iterator(folder / "jobs")) fs::remove(job.path() / "trajectories.tsv");
+}
+
 // A sweep made without trajectories, one job cut short, then resumed with them: every
 // experiment gets its trajectory, those of the stored pairs by running them again from
 // their seeds, and the anytime views count every run the summary counts.
@@ -187,6 +202,7 @@ TEST(GasweepTrajectories, ResumeMakesThemForTheStoredExperimentsToo) {
     if (!sweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
     scratch_directory dir;
     ASSERT_EQ(run_child(gasweep_in(dir.path(), {"-o", "s", "--seed", "11", "K=10,20", "E=20", "I=10"})).exit_code(), 0);
+    make_it_an_older_sweep(dir.path() / "s");
     const fs::path jobs = dir.path() / "s" / "jobs";
     const std::string first = read_file(jobs / "0001" / "GARESULT.DAT");
     fs::resize_file(jobs / "0002" / "GARESULT.DAT", 4 * 162);
@@ -196,7 +212,8 @@ TEST(GasweepTrajectories, ResumeMakesThemForTheStoredExperimentsToo) {
     for (const char* job : {"0001", "0002"})
         EXPECT_EQ(count_lines(read_file(jobs / job / "trajectories.tsv")), 2u + 10u) << job;
     EXPECT_EQ(runs_by_setting(dir.path(), {"--targets"}), runs_by_setting(dir.path(), {"--summary"}));
-    EXPECT_EQ(runs_by_setting(dir.path(), {"--summary"}), (std::map<std::string, std::string>{{"10", "10"}, {"20", "10"}}));
+    EXPECT_EQ(runs_by_setting(dir.path(), {"--summary"}),
+              (std::map<std::string, std::string>{{"10", "10"}, {"20", "10"}}));
 
     // A trajectories file lost or cut: the job is not done, and --resume makes it again,
     // the same bytes as before.
@@ -237,3 +254,76 @@ TEST(GasweepTrajectories, ResumeMakesThemForTheStoredExperimentsToo) {
     EXPECT_EQ(count_lines(read_file(jobs / "0002" / "trajectories.tsv")), 2u + 10u);
     EXPECT_EQ(read_file(jobs / "0001" / "GARESULT.DAT"), first);
 }
+
+namespace {
+
+// The first line of `text` that holds `part`, empty when none does.
+std::string line_with(const std::string& text, const std::string& part) {
+    for (const std::string& line : lines_of(text))
+        if (line.find(part) != std::string::npos) return line;
+    return {};
+}
+
+// Every sweep keeps its trajectories, and through them where each experiment came from: a
+// job whose experiments ran from other seeds than the sweep gave them, or by another
+// gademo than this gasweep's, is not done, and the message names the gademo that ran.
+TEST(GasweepOrigin, AJobOfAnotherSeedOrProgramIsNotDoneAndRunsAgain) {
+    if (!sweep::find_program("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+    scratch_directory dir;
+    ASSERT_EQ(run_child(gasweep_in(dir.path(), {"-o", "s", "--seed", "21", "K=10,20", "E=20", "I=6"})).exit_code(), 0);
+    const fs::path jobs = dir.path() / "s" / "jobs";
+    for (const char* job : {"0001", "0002"})
+        EXPECT_EQ(count_lines(read_file(jobs / job / "trajectories.tsv")), 2u + 6u) << "kept without being asked";
+    // Made without --trajectories: the report leaves the anytime views out, while --targets
+    // counts every run.
+    ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "r.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_EQ(read_file(dir.path() / "r.html").find("Anytime views"), std::string::npos);
+    EXPECT_EQ(runs_by_setting(dir.path(), {"--targets"}),
+              (std::map<std::string, std::string>{{"10", "6"}, {"20", "6"}}));
+
+    // A resume by a gademo that ignores GADEMO_SEEDS (an older build, or this wrapper).
+    const std::string second = read_file(jobs / "0002" / "GARESULT.DAT");
+    fs::resize_file(jobs / "0002" / "GARESULT.DAT", 3 * 162);
+    const fs::path stale = dir.path() / "stale-gademo";
+    write_file(stale, std::string("#!/bin/sh\nunset GADEMO_SEEDS\nexec ") + GADEMO_BINARY + " \"$@\"\n");
+    fs::permissions(stale, fs::perms::owner_all);
+    child_options by_stale = gasweep_in(dir.path(), {"--resume", "-o", "s"});
+    by_stale.environment.back() = "GASWEEP_GADEMO=" + stale.string();
+    const child_result r = run_child(by_stale);
+    EXPECT_EQ(r.exit_code(), 1) << r.err;
+    const std::string said = line_with(r.err, "job 0002 ");
+    EXPECT_NE(said.find("ended, but its trajectories say that experiment 4 ran from seed "), std::string::npos) << said;
+    EXPECT_NE(said.find("which did not take GADEMO_SEEDS); the gademo run here is " + stale.string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(line_with(r.err, "job 0001 "), "");
+    const child_result status = run_child(gasweep_in(dir.path(), {"--status", "-o", "s"}));
+    EXPECT_EQ(status.exit_code(), 1);
+    EXPECT_EQ(status.out.rfind("1 of 2 jobs done;", 0), 0u) << status.out;
+    // The sweep's own gademo runs the job again from its first experiment: the same bytes.
+    const child_result again = run_child(gasweep_in(dir.path(), {"--resume", "-o", "s"}));
+    ASSERT_EQ(again.exit_code(), 0) << again.err;
+    EXPECT_EQ(read_file(jobs / "0002" / "GARESULT.DAT"), second);
+    // Resumed with --trajectories, the sweep has its report draw them.
+    ASSERT_EQ(run_child(gasweep_in(dir.path(), {"--resume", "--trajectories", "-o", "s"})).exit_code(), 0);
+    ASSERT_EQ(run_child(program_in(dir.path(), {"--report", "r.html", "s"}, GARESULT_BINARY)).exit_code(), 0);
+    EXPECT_NE(read_file(dir.path() / "r.html").find("Anytime views"), std::string::npos);
+
+    // The sweep expects the gademo that came with its gasweep.
+    const std::string kept = read_file(dir.path() / "s" / "sweep.tsv");
+    EXPECT_NE(kept.find("\nprogram\tgademo " GADEMO_PROJECT_VERSION "\n"), std::string::npos) << kept;
+    const std::string settings = read_file(dir.path() / "s" / "settings.tsv");
+    sweep::sweep_record other = sweep::parse_sweep(kept, settings);
+    other.program = "gademo 0.9.0";
+    write_file(dir.path() / "s" / "sweep.tsv", sweep::sweep_text(other, settings));
+    const child_result older = run_child(gasweep_in(dir.path(), {"--status", "-o", "s"}));
+    EXPECT_EQ(older.exit_code(), 1);
+    EXPECT_NE(
+        line_with(older.err, "job 0001 ")
+            .find("is not done: its trajectories say that experiment 1 was run by \"gademo " GADEMO_PROJECT_VERSION
+                  "\", not by the sweep's \"gademo 0.9.0\""),
+        std::string::npos)
+        << older.err;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,9 @@ TEST(MostDraws, BoundEveryExperimentOfTheUsualSettings) {
     EXPECT_EQ(sweep::most_draws(10, 20), 3 * 10 + 511 * 10 * 16u);  // 512 generations, 511 bred
 }
 
-sweep::setting values(const char* K, const char* E, const char* I) { return {K, "3.14159", E, "0.9", "0.5", "0.95", I}; }
+sweep::setting values(const char* K, const char* E, const char* I) {
+    return {K, "3.14159", E, "0.9", "0.5", "0.95", I};
+}
 
 // The seeds of a setting's experiments, in the order of its jobs.
 std::vector<std::uint32_t> seeds_of_setting(const sweep::sweep_record& r, const std::vector<sweep::setting>& settings,
@@ -100,7 +103,7 @@ TEST(SweepSeeds, KeepEachSettingsExperimentsTheirMostDrawsApart) {
     std::vector<sweep::setting> settings;
     for (const char* K : {"10", "20"})
         for (const char* I : {"84", "83", "83"}) settings.push_back(values(K, "20", I));
-    const sweep::sweep_record r{77, 500, sweep::seed_scheme::per_setting};
+    const sweep::sweep_record r{77, 500, sweep::seed_scheme::per_setting, false, std::nullopt, ""};
     const std::uint64_t spacing = (std::uint64_t{1} << 32) / 250;
     for (std::size_t s = 0; s < 2; ++s) {
         const std::vector<std::uint32_t> seeds = seeds_of_setting(r, settings, s);
@@ -119,7 +122,7 @@ TEST(SweepSeeds, KeepEachSettingsExperimentsTheirMostDrawsApart) {
 }
 
 TEST(SweepSeeds, SayWhenTheCycleCannotHoldASettingsExperimentsApart) {
-    const sweep::sweep_record r{1, 100000, sweep::seed_scheme::per_setting};
+    const sweep::sweep_record r{1, 100000, sweep::seed_scheme::per_setting, false, std::nullopt, ""};
     std::vector<sweep::setting> settings(1000, values("10", "20", "100"));
     const std::vector<std::string> w = sweep::overlap_warnings(r, settings);
     ASSERT_EQ(w.size(), 1u);
@@ -128,17 +131,20 @@ TEST(SweepSeeds, SayWhenTheCycleCannotHoldASettingsExperimentsApart) {
     EXPECT_NE(w[0].find("at most 52,512 of them"), std::string::npos) << w[0];
     EXPECT_NE(w[0].find("100,000 were asked for"), std::string::npos) << w[0];
     settings.resize(10);  // 1000 runs: far apart
-    EXPECT_TRUE(sweep::overlap_warnings({1, 1000, sweep::seed_scheme::per_setting}, settings).empty());
+    EXPECT_TRUE(
+        sweep::overlap_warnings({1, 1000, sweep::seed_scheme::per_setting, false, std::nullopt, ""}, settings).empty());
     // A sweep of the first scheme spreads all its experiments: 100 settings of 1000 runs
     // leave 42,949 draws between two runs of a setting, fewer than one can make.
     std::vector<sweep::setting> grid;
     for (int k = 1; k <= 100; ++k)
-        for (int part = 0; part < 10; ++part) grid.push_back(values(k == 10 ? "10" : std::to_string(k).c_str(), "20", "100"));
-    const sweep::sweep_record old{1, 100000, sweep::seed_scheme::over_sweep};
+        for (int part = 0; part < 10; ++part)
+            grid.push_back(values(k == 10 ? "10" : std::to_string(k).c_str(), "20", "100"));
+    const sweep::sweep_record old{1, 100000, sweep::seed_scheme::over_sweep, false, std::nullopt, ""};
     const std::vector<std::string> old_warnings = sweep::overlap_warnings(old, grid);
     EXPECT_FALSE(old_warnings.empty());
     EXPECT_NE(old_warnings[0].find("42,949 draws apart"), std::string::npos) << old_warnings[0];
-    EXPECT_TRUE(sweep::overlap_warnings({1, 100000, sweep::seed_scheme::per_setting}, grid).empty());
+    EXPECT_TRUE(
+        sweep::overlap_warnings({1, 100000, sweep::seed_scheme::per_setting, false, std::nullopt, ""}, grid).empty());
 }
 
 }  // namespace

@@ -31,4 +31,11 @@ if [ -f seeds.tsv ]; then
     GADEMO_SEEDS=$(tail -n +$(( have + 2 )) seeds.tsv | cut -f 2 | paste -s -d , -)
     export GADEMO_SEEDS
 fi
+# Its trajectories are cut to the experiments kept (a line cut short goes too).
+if [ -f trajectories.tsv ]; then
+    head -n $(( have + 2 )) trajectories.tsv > trajectories.tsv.cut || exit 2
+    [ -z "$(tail -c 1 trajectories.tsv.cut)" ] || sed -i '$d' trajectories.tsv.cut
+    mv -f trajectories.tsv.cut trajectories.tsv || exit 2
+fi
+export GADEMO_TRAJECTORIES=trajectories.tsv
 exec gademo "$K" "$G" "$E" "$M" "$C" "$T" $(( I - have )) >/dev/null
