@@ -222,24 +222,30 @@ std::vector<std::string> find_trajectory_files(const std::vector<std::string>& a
     return found;
 }
 
-bool read_trajectories_file(const std::string& path, trajectory_scanner& scanner, const trouble_reporter& report,
-                            std::ostream& waiting) {
+int open_trajectories_file(const std::string& path, const trouble_reporter& report, std::ostream& waiting) {
     struct stat st {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         report(path, std::string("cannot open: ") + std::strerror(errno));
-        return false;
+        return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         report(path, "is not a regular file; skipped");
         ::close(fd);
-        return false;
+        return -1;
     }
     if (wait_for_lock(fd, lock_kind::shared, "garesult", visible_text(path).c_str(), [&] { waiting.flush(); }) != 0) {
         report(path, std::string("cannot lock: ") + std::strerror(errno));
         ::close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool read_trajectories_file(const std::string& path, trajectory_scanner& scanner, const trouble_reporter& report,
+                            std::ostream& waiting) {
+    const int fd = open_trajectories_file(path, report, waiting);
+    if (fd < 0) return false;
     const bool read = read_pieces(fd, [&](std::string_view piece) { scanner.feed(piece); });
     if (!read) report(path, std::string("cannot read: ") + std::strerror(errno));
     ::close(fd);

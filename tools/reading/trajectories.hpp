@@ -124,6 +124,9 @@ private:
 std::vector<std::string> find_trajectory_files(const std::vector<std::string>& arguments,
                                                const trouble_reporter& report);
 
+// Opens a trajectories file to read: a regular file (opened without blocking on a FIFO),
+// under a shared lock waited for with a word to `waiting`; -1 after reporting why not.
+int open_trajectories_file(const std::string& path, const trouble_reporter& report, std::ostream& waiting);
 // Reads one file through the scanner (a regular file, under a shared lock); false after
 // reporting why when it cannot be read.
 bool read_trajectories_file(const std::string& path, trajectory_scanner& scanner, const trouble_reporter& report,

@@ -1,14 +1,11 @@
 #include "reading/trajectory_pairing.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "reading/visible.hpp"
-#include "records/lock.hpp"
 #include "records/lookup.hpp"
 #include "records/record.hpp"
 
@@ -131,22 +128,8 @@ std::string renumbered(std::string_view line, long long experiment) {
 
 bool read_trajectories_twice(const std::string& path, trajectory_scanner& first, trajectory_scanner& second,
                              const trouble_reporter& report, std::ostream& waiting) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        report(path, std::string("cannot open: ") + std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        report(path, "is not a regular file; skipped");
-        ::close(fd);
-        return false;
-    }
-    if (wait_for_lock(fd, lock_kind::shared, "garesult", visible_text(path).c_str(), [&] { waiting.flush(); }) != 0) {
-        report(path, std::string("cannot lock: ") + std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
+    const int fd = open_trajectories_file(path, report, waiting);
+    if (fd < 0) return false;
     bool read = read_pieces(fd, [&](std::string_view piece) { first.feed(piece); });
     first.finish();
     read = read && ::lseek(fd, 0, SEEK_SET) == 0 && read_pieces(fd, [&](std::string_view piece) { second.feed(piece); });

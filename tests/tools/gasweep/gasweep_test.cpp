@@ -839,6 +839,33 @@ std::vector<pid_t> processes_in(const fs::path& dir) {
     return found;
 }
 
+// Kills the sweep and every process working in `work` (gademo, parallel, their shells),
+// until none is left.
+void kill_everything_in(const fs::path& work, child_process& sweep) {
+    for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+    sweep.wait();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Runs the sweep of `grid` in work/s to its end: started when it has no folder yet, else
+// resumed, at most five times; false with the last run's errors reported when it never ends.
+testing::AssertionResult resume_until_done(const fs::path& work, const std::vector<std::string>& grid) {
+    std::string last;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> arguments = grid;
+        arguments.insert(arguments.end(), {"-o", "s"});
+        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
+        const child_result r = run_child(sweep_in(work, arguments));
+        if (r.exit_code() == 0) return testing::AssertionSuccess();
+        last = r.err;
+    }
+    return testing::AssertionFailure() << last;
+}
+
 TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
     REQUIRE_PARALLEL();
     const scratch_directory dir;
@@ -873,13 +900,7 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
         }
-        for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
-        sweep.wait();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
-            for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        kill_everything_in(work, sweep);
         if (kill == 0) {
             const child_result dry = run_child(sweep_in(work, {"--resume", "--dry-run", "-o", "s"}));
             bool kept = false;
@@ -889,14 +910,7 @@ TEST(GasweepSeeded, KilledAtRandomMomentsAndResumedGivesTheSameBytes) {
         }
         started = started || fs::exists(work / "s" / "settings.tsv");
     }
-    for (int round = 0; round < 5; ++round) {
-        std::vector<std::string> arguments = grid;
-        arguments.insert(arguments.end(), {"-o", "s"});
-        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
-        const child_result r = run_child(sweep_in(work, arguments));
-        if (r.exit_code() == 0) break;
-        ASSERT_LT(round, 4) << r.err;
-    }
+    ASSERT_TRUE(resume_until_done(work, grid));
     EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
 }
 
@@ -920,22 +934,9 @@ TEST(GasweepSeeded, AKillStormWithTrajectoriesEndsAsASweepNeverStopped) {
         if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
         child_process sweep(sweep_in(work, arguments));
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 500)(random)));
-        for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
-        sweep.wait();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!processes_in(work).empty() && std::chrono::steady_clock::now() < deadline) {
-            for (const pid_t p : processes_in(work)) ::kill(p, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        kill_everything_in(work, sweep);
     }
-    for (int round = 0; round < 5; ++round) {
-        std::vector<std::string> arguments = grid;
-        arguments.insert(arguments.end(), {"-o", "s"});
-        if (fs::exists(work / "s" / "settings.tsv")) arguments.insert(arguments.begin(), "--resume");
-        const child_result r = run_child(sweep_in(work, arguments));
-        if (r.exit_code() == 0) break;
-        ASSERT_LT(round, 4) << r.err;
-    }
+    ASSERT_TRUE(resume_until_done(work, grid));
     EXPECT_EQ(results_of(work / "s"), results_of(dir.path() / "whole"));
     for (const auto& entry : fs::directory_iterator(dir.path() / "whole" / "jobs"))
         EXPECT_EQ(read_file(work / "s" / "jobs" / entry.path().filename() / "trajectories.tsv"),
