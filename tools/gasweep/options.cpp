@@ -16,8 +16,8 @@ namespace {
 // a refusal quotes the value as typed.
 int read_whole_numbers(options& o) {
     constexpr unsigned long long kMost = 100000;
-    const std::pair<const std::optional<std::string>*, const char*> numbers[] = {{&o.jobs_text, "-j"},
-                                                                                {&o.runs_text, "--runs"}};
+    const std::pair<const std::optional<std::string>*, const char*> numbers[] = {
+        {&o.jobs_text, "-j"}, {&o.runs_text, "--runs"}, {&o.max_runs_text, "--max-runs"}};
     for (const auto& [text, name] : numbers) {
         if (!*text) continue;
         const std::optional<std::uint64_t> value = sweep::decimal_number(**text, kMost);
@@ -27,7 +27,8 @@ int read_whole_numbers(options& o) {
             return kTrouble;
         }
         if (text == &o.jobs_text) o.jobs = static_cast<int>(*value);
-        else o.runs = *value;
+        else if (text == &o.runs_text) o.runs = *value;
+        else o.max_runs = *value;
     }
     return -1;
 }
@@ -65,7 +66,18 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.add_flag("--resume", o.resume, "Finish the sweep in DIR: run only the experiments that are not done");
     app.add_option("--seed", o.seed, "Base of the experiments' seeds (0..4294967295; default: from the clock)")
         ->type_name("S");
-    app.add_option("--runs", o.runs_text, "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
+    CLI::Option* runs =
+        app.add_option("--runs", o.runs_text,
+                       "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
+            ->type_name("N");
+    CLI::Option* race = app.add_flag(
+        "--race", o.race,
+        "Race the settings: rounds of runs, each dropping the settings whose ert is told apart as dearer than the "
+        "best's, until one is left");
+    app.add_option("--within", o.within, "With --race: end once the settings left are within RATIO (> 1) of the best")
+        ->type_name("RATIO");
+    app.add_option("--max-runs", o.max_runs_text,
+                   "With --race: at most N runs of each setting (default: as many as its random streams hold apart)")
         ->type_name("N");
     CLI::Option* local = app.add_flag(
         "--local", o.local, "With --resume: run the jobs of a sweep written for Slurm here, once its array has ended");
@@ -80,6 +92,7 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.add_flag("--yes", o.yes, "Run a sweep of more than 1000 jobs");
     CLI::Option* collect = app.add_flag(
         "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");
+    race->excludes(runs);
     slurm->excludes(slf);
     local->excludes(slurm);
     collect->excludes(slurm)->excludes(slf)->excludes(dry);
