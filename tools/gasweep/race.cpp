@@ -171,6 +171,10 @@ std::vector<std::string> arrays_of_race(const options& o, const slurm_commands& 
 // there, a resume here is refused without --local).
 void forget_array(const options& o) {
     for (const char* name : {kRaceRoundArray, kRaceRoundJobs, kSlurmScript}) ::unlink((fs::path(o.out) / name).c_str());
+    // The tasks' log stays only when one of them had something to say.
+    std::error_code error;
+    const fs::path log = fs::path(o.out) / kRaceRoundLog;
+    if (fs::is_regular_file(fs::symlink_status(log, error)) && fs::file_size(log, error) == 0) fs::remove(log, error);
 }
 
 // Waits for the arrays of an earlier driver of this race that may still run; a stop
