@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -206,7 +207,9 @@ int run_as_array(const options& o, const race_setup& race, const std::vector<job
     }
     replace_file(fs::path(o.out) / kRaceRoundArray, id + "\n");
     const int s = wait_for_array(slurm.squeue, slurm.scancel, id, on_tick);
-    forget_array(o);
+    // An array told to stop that squeue still lists stays recorded: its tasks may run yet.
+    const std::optional<bool> queued = s == 0 ? std::optional<bool>(false) : array_queued(slurm.squeue, id);
+    if (queued && !*queued) forget_array(o);
     return s;
 }
 
