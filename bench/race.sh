@@ -12,19 +12,21 @@
 #      right as often (a right answer: the settings left hold the truly best and none 5 %
 #      or more dearer); then the same races with --within 1.1 (a right answer: none 10 %
 #      or more dearer);
-#   4. wall time of two races of seed 1 (the one of 1., and one whose runs cost more) on
+#   4. wall time (median of 5) of two races of seed 1 (the one of 1., and one whose runs cost more) on
 #      CORES cores (-j CORES) and on 2 (taskset -c 0,1, -j 2), against 1.5 x the total time
 #      of its runs (each job run again, one at a time, through GNU parallel: the sum of its
 #      job log's run times) divided by the cores, plus the start of each round (a race of
 #      one round of two one-run jobs, median of five).
 #   bench/race.sh [BUILD_DIR [BENCH_BUILD_DIR [SEEDS [RACES [CORES]]]]]
-#     defaults: build, build-bench (configured with -DGADEMO_BENCHMARKS=ON), 10, 2000, nproc
+#     defaults: build, build-bench (configured with -DGADEMO_BENCHMARKS=ON), 10, 2000, nproc;
+#     RACE_PARTS=4 (any of 1234) runs only those parts.
 set -euo pipefail
 build=${1:-build}
 bench=${2:-build-bench}
 seeds=${3:-10}
 races=${4:-2000}
 cores=${5:-$(nproc)}
+parts=${RACE_PARTS:-1234}
 gasweep=$(realpath "$build/gasweep")
 garesult=$(realpath "$build/garesult")
 gademo=$(realpath "$build/gademo")
@@ -40,6 +42,7 @@ grid=(K=10,30,100,300 M=0.5,0.9 G=3.14159 E=100)
 now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+if [[ $parts == *1* ]]; then
 echo "## 1. The race on ${grid[*]}"
 echo
 echo "| seed | rounds | named | runs spent | full grid at the same runs each |"
@@ -54,7 +57,9 @@ for seed in $(seq "$seeds"); do
     rm -rf "$scratch/grid-$seed"
 done
 echo
+fi
 
+if [[ $parts == *2* ]]; then
 echo "## 2. Two nearly equal settings: K=30 E=100, M=0.5 against M=0.501, --max-runs 2000"
 echo
 dropped=0
@@ -66,7 +71,9 @@ for seed in $(seq 30); do
 done
 echo "either dropped in $dropped of 30 races"
 echo
+fi
 
+if [[ $parts == *3* ]]; then
 echo "## 3. Simulation ($races races per scenario)"
 echo
 "$gasweep" -o "$scratch/pool" --seed 24 -j "$cores" --runs 10000 "${grid[@]}" > /dev/null 2>&1
@@ -78,7 +85,9 @@ rm -rf "$scratch/pool"
 echo
 "$simulation" --races "$races" --pool "$scratch/pool.txt" --threads "$cores" --within 1.1
 echo
+fi
 
+if [[ $parts == *4* ]]; then
 echo "## 4. Wall time"
 echo
 # The start of a round: a race of one round of two jobs of one run each; and one of a round
@@ -128,7 +137,7 @@ wall() {
     echo "$name ($*): $rounds rounds, $jobs jobs, their run times $total s in all"
     local n i pin start end w
     for n in "$cores" 2; do
-        for i in 1 2 3; do
+        for i in 1 2 3 4 5; do
             rm -rf "$scratch/wall"
             if [ "$n" = 2 ]; then pin=(taskset -c 0,1); else pin=(); fi
             start=$(now)
@@ -140,7 +149,7 @@ wall() {
         local s2=start2_$n s48=start48_$n
         awk -v w="$w" -v t="$total" -v n="$n" -v r="$rounds" -v s="${!s2}" -v s48="${!s48}" 'BEGIN {
             b = 1.5 * t / n + r * s48
-            printf "  %d cores: %.2f s (median of 3); bound 1.5 x %.2f / %d + %d x %.3f = %.2f s: %s (with the start of a round of 2 jobs, %.2f s: %s)\n",
+            printf "  %d cores: %.2f s (median of 5); bound 1.5 x %.2f / %d + %d x %.3f = %.2f s: %s (with the start of a round of 2 jobs, %.2f s: %s)\n",
                 n, w, t, n, r, s48, b, (w <= b ? "within" : "beyond"), 1.5 * t / n + r * s, (w <= 1.5 * t / n + r * s ? "within" : "beyond") }'
     done
     rm -rf "$race" "$scratch/alone-$name"
@@ -148,3 +157,4 @@ wall() {
 wall grid "${grid[@]}"
 # Runs that cost more: a goal never reached, so each run takes its whole budget.
 wall costly --max-runs 600 K=10,100 M=0.5,0.9 G=-3.14 E=1000
+fi
