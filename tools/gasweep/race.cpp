@@ -157,7 +157,8 @@ std::vector<std::string> arrays_of_race(const options& o, const slurm_commands& 
         const std::string line = id->substr(0, id->find('\n'));
         if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
     }
-    const command_output named = capture_output(slurm.squeue, {"-h", "--name=" + array_name(o), "-o", "%A"});
+    const command_output named =
+        capture_output(slurm.squeue, {"-h", "--me", "--name=" + array_name(o), "-o", "%A"});
     std::size_t start = 0;
     for (std::size_t end; (end = named.text.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string id = named.text.substr(start, end - start);

@@ -46,10 +46,11 @@ public:
         reading::parameter_fields f;
         if (!readable_ || !reading::parse_settings_text(settings, f)) return html_escape(reading::visible_text(settings));
         std::string name;
-        for (const auto& [label, field] : parts()) {
+        for (const std::pair<const char*, member>& part : parts()) {
+            const member field = part.second;
             const bool varies = std::any_of(fields_.begin(), fields_.end(),
                                             [&](const reading::parameter_fields& g) { return g.*field != fields_[0].*field; });
-            if (varies) name += (name.empty() ? "" : " ") + std::string(label) + "=" + f.*field;
+            if (varies) name += (name.empty() ? "" : " ") + std::string(part.first) + "=" + f.*field;
         }
         return html_escape(reading::visible_text(name.empty() ? settings : name));
     }

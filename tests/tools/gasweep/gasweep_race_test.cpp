@@ -270,6 +270,23 @@ TEST(GasweepRace, MakesItsTableAgainFromTheResultsAndRefusesAHostileOne) {
     EXPECT_NE(r.err.find("r/race.tsv is a symbolic link"), std::string::npos) << r.err;
 }
 
+// On a terminal one line tells the round, the settings left and the runs spent.
+TEST(GasweepRace, ShowsItsRoundsOnATerminal) {
+    REQUIRE_PARALLEL();
+    if (!sweep::find_program("script")) GTEST_SKIP() << "script (Debian package bsdutils) is not installed";
+    const scratch_directory dir;
+    std::string command = GASWEEP_BINARY;
+    for (const std::string& a : with(kRace, {"-j", "2", "-o", "r"})) command += " " + a;
+    child_options o = gasweep_in(dir.path(), {"-qec", command, "/dev/null"});
+    o.binary = "script";
+    const child_result r = run_child(o);
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_NE(r.out.find("\rgasweep: round 1, 4 of 4 settings left, 0 runs spent: 0 of 1200 experiments done (0 %)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\rgasweep: round 6, 3 of 4 settings left, 6,000 runs spent: "), std::string::npos) << r.out;
+}
+
 TEST(GasweepRace, DryRunSaysWhatTheFirstRoundWouldRunAndMakesNothing) {
     const scratch_directory dir;
     const child_result r = run_child(gasweep_in(dir.path(), with(kRace, {"--dry-run", "-o", "r"})));
