@@ -45,7 +45,8 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.footer(
         "Local jobs run $GASWEEP_GADEMO, else the gademo beside gasweep, else gademo on PATH; other machines and\n"
         "Slurm nodes run gademo from their PATH.\n"
-        "Exit status: 0 every job done; 1 a job failed or did not run; 2 bad command line or folder, nothing run.");
+        "Exit status: 0 every job done (a race over); 1 a job failed or did not run; 2 bad command line or folder,\n"
+        "nothing run.");
     app.add_option("PARAMETERS", o.parameters, "K=LIST G=LIST E=LIST M=LIST C=LIST T=LIST I=N")
         ->type_name("NAME=LIST");
     app.add_option("-o,--out", o.out, "Sweep folder (default: sweep)")->type_name("DIR");
@@ -82,7 +83,9 @@ int parse_command_line(int argc, char** argv, options& o) {
     CLI::Option* local = app.add_flag(
         "--local", o.local, "With --resume: run the jobs of a sweep written for Slurm here, once its array has ended");
     CLI::Option* slurm =
-        app.add_flag("--slurm", o.slurm, "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it");
+        app.add_flag("--slurm", o.slurm,
+                     "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it (with --race: submit each "
+                     "round as an array job and wait for it)");
     CLI::Option* dry =
         app.add_flag("--dry-run", o.dry_run, "Print the jobs that would run (with --slurm the script), and stop");
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");

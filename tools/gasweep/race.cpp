@@ -390,6 +390,7 @@ void start_race_folder(const options& o, const race_setup& race, const std::opti
 }  // namespace
 
 int run_race(const options& o, run_state& state) {
+    if (o.runs) throw usage_error("a race gives each setting its runs: leave --runs out (--max-runs bounds them)");
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     if (holds_sweep && !holds_race(o))

@@ -349,6 +349,7 @@ TEST(GasweepRace, ResumesOnlyARaceAsARace) {
         {{"--resume", "-o", "r", "--max-runs", "1000"}, "the race in r runs each setting at most 2000 times, not 1000"},
         {{"--resume", "-o", "r", "--within", "1.1"}, "the race in r has no --within, not 1.1"},
         {{"--resume", "-o", "r", "--seed", "4"}, "the sweep in r has the seed 3, not 4"},
+        {{"--resume", "-o", "r", "--runs", "50"}, "a race gives each setting its runs: leave --runs out"},
     };
     for (const Refusal& c : cases) {
         r = run_child(gasweep_in(dir.path(), c.arguments));
