@@ -123,4 +123,35 @@ TEST_F(CrossSweep, EveryModeOfTheReaderGivesTheSameBytesOnBothMachines) {
     }
 }
 
+// A race decides between rounds with the verdict's figures, so both machines must drop the
+// same settings at the same rounds: this one's first drop has a ratio interval whose lower
+// end is 1.001.
+TEST(CrossRace, GivesTheSameRaceOnBothMachines) {
+    const scratch_directory dir;
+    std::map<std::string, std::string> files[2];
+    std::string out[2], err[2];
+    for (int i = 0; i < 2; ++i) {
+        const machine& m = i == 0 ? kThisBuild : kBuildMachine;
+        child_options o = program_in(dir.path(),
+                                     {"--race", "--seed", "3", "--max-runs", "800", "K=20,25,30", "E=20", "-j", "4", "-o",
+                                      i == 0 ? "here" : "there"},
+                                     m.gasweep);
+        o.environment.push_back("GASWEEP_GADEMO=" + m.gademo);
+        const child_result r = run_child(o);
+        ASSERT_EQ(r.exit_code(), 0) << m.name << ": " << r.err;
+        files[i] = files_below(dir.path() / (i == 0 ? "here" : "there"));
+        out[i] = r.out;
+        err[i] = r.err;
+    }
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_EQ(err[0], err[1]) << "the drops with their evidence";
+    EXPECT_NE(err[0].find("K=20 out at 400 runs"), std::string::npos) << err[0];
+    ASSERT_EQ(files[0].size(), files[1].size());
+    for (const auto& [path, bytes] : files[0]) {
+        const auto other = files[1].find(path);
+        ASSERT_NE(other, files[1].end()) << path;
+        EXPECT_TRUE(bytes == other->second) << path << " differs";
+    }
+}
+
 }  // namespace

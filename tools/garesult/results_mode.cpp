@@ -16,6 +16,7 @@
 #include "analysis/settings.hpp"
 #include "analysis/summary.hpp"
 #include "garesult/chart_output.hpp"
+#include "garesult/race_mode.hpp"
 #include "reading/results_file.hpp"
 #include "reading/sweep_places.hpp"
 #include "reading/trajectories.hpp"
@@ -200,6 +201,7 @@ void write_report(const options& o, views::report_input& input, const views::mes
                                                           : views::standing::unknown;
         for (const analysis::setting_summary& x : s) input.standings.push_back(standing[&x]);
     }
+    for (std::string& section : garesult::race_sections(o.inputs)) input.sections.push_back(std::move(section));
     const analysis::cost_unit unit = *analysis::unit_named(o.unit);
     std::vector<analysis::uncovered_setting> uncovered;
     const std::vector<analysis::anytime_setting> anytime = garesult::anytime_views(o.inputs, {{}, {}, unit}, uncovered);

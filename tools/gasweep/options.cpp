@@ -16,8 +16,8 @@ namespace {
 // a refusal quotes the value as typed.
 int read_whole_numbers(options& o) {
     constexpr unsigned long long kMost = 100000;
-    const std::pair<const std::optional<std::string>*, const char*> numbers[] = {{&o.jobs_text, "-j"},
-                                                                                {&o.runs_text, "--runs"}};
+    const std::pair<const std::optional<std::string>*, const char*> numbers[] = {
+        {&o.jobs_text, "-j"}, {&o.runs_text, "--runs"}, {&o.max_runs_text, "--max-runs"}};
     for (const auto& [text, name] : numbers) {
         if (!*text) continue;
         const std::optional<std::uint64_t> value = sweep::decimal_number(**text, kMost);
@@ -27,7 +27,8 @@ int read_whole_numbers(options& o) {
             return kTrouble;
         }
         if (text == &o.jobs_text) o.jobs = static_cast<int>(*value);
-        else o.runs = *value;
+        else if (text == &o.runs_text) o.runs = *value;
+        else o.max_runs = *value;
     }
     return -1;
 }
@@ -44,7 +45,8 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.footer(
         "Local jobs run $GASWEEP_GADEMO, else the gademo beside gasweep, else gademo on PATH; other machines and\n"
         "Slurm nodes run gademo from their PATH.\n"
-        "Exit status: 0 every job done; 1 a job failed or did not run; 2 bad command line or folder, nothing run.");
+        "Exit status: 0 every job done (a race over); 1 a job failed or did not run; 2 bad command line or folder,\n"
+        "nothing run.");
     app.add_option("PARAMETERS", o.parameters, "K=LIST G=LIST E=LIST M=LIST C=LIST T=LIST I=N")
         ->type_name("NAME=LIST");
     app.add_option("-o,--out", o.out, "Sweep folder (default: sweep)")->type_name("DIR");
@@ -65,12 +67,25 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.add_flag("--resume", o.resume, "Finish the sweep in DIR: run only the experiments that are not done");
     app.add_option("--seed", o.seed, "Base of the experiments' seeds (0..4294967295; default: from the clock)")
         ->type_name("S");
-    app.add_option("--runs", o.runs_text, "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
+    CLI::Option* runs =
+        app.add_option("--runs", o.runs_text,
+                       "N experiments of each setting (1..100000), in jobs of at most 100; excludes I")
+            ->type_name("N");
+    CLI::Option* race = app.add_flag(
+        "--race", o.race,
+        "Race the settings: rounds of runs, each dropping the settings whose ert is told apart as dearer than the "
+        "best's, until one is left");
+    app.add_option("--within", o.within, "With --race: end once the settings left are within RATIO (> 1) of the best")
+        ->type_name("RATIO");
+    app.add_option("--max-runs", o.max_runs_text,
+                   "With --race: at most N runs of each setting (default: as many as its random streams hold apart)")
         ->type_name("N");
     CLI::Option* local = app.add_flag(
         "--local", o.local, "With --resume: run the jobs of a sweep written for Slurm here, once its array has ended");
     CLI::Option* slurm =
-        app.add_flag("--slurm", o.slurm, "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it");
+        app.add_flag("--slurm", o.slurm,
+                     "Write DIR/sweep.sbatch, a Slurm array job, and print how to submit it (with --race: submit each "
+                     "round as an array job and wait for it)");
     CLI::Option* dry =
         app.add_flag("--dry-run", o.dry_run, "Print the jobs that would run (with --slurm the script), and stop");
     app.add_flag("--keep-logs", o.keep_logs, "Keep each job's console output in jobs/NNNN/console.log");
@@ -80,6 +95,7 @@ int parse_command_line(int argc, char** argv, options& o) {
     app.add_flag("--yes", o.yes, "Run a sweep of more than 1000 jobs");
     CLI::Option* collect = app.add_flag(
         "--status", o.collect, "Only check the job folders (after a Slurm array): report the jobs not done");
+    race->excludes(runs);
     slurm->excludes(slf);
     local->excludes(slurm);
     collect->excludes(slurm)->excludes(slf)->excludes(dry);

@@ -18,6 +18,11 @@ struct options {
     std::optional<std::string> seed;
     std::optional<unsigned long long> runs;
     std::optional<std::string> runs_text, jobs_text;  // as typed, read into runs and jobs
+    // --race: rounds that drop the settings told apart as dearer than the best.
+    bool race = false;
+    std::optional<std::string> within;           // as typed: the ratio within which a race ends
+    std::optional<std::string> max_runs_text;    // as typed, read into max_runs
+    std::optional<unsigned long long> max_runs;  // a race's most runs per setting
     bool resume = false, slurm = false, dry_run = false, keep_logs = false, yes = false, collect = false;
     bool trajectories = false;
     bool local = false;  // --local: resume a Slurm sweep on this machine

@@ -107,6 +107,29 @@ void print_status(const std::vector<setting>& settings, const std::vector<job_st
 
 }  // namespace
 
+std::size_t report_jobs_not_done(const options& o, const std::vector<setting>& settings,
+                                 const std::vector<unsigned long long>& ran, const run_outcome& outcome,
+                                 const done_rule& rule) {
+    std::size_t not_done = 0, unfinished = 0;
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        const unsigned long long j = ran[i];
+        job_state s;
+        s.done = job_done(o, settings, j, rule, &s.results, &s.lines, &s.other_origin);
+        if (s.done) continue;
+        ++not_done;
+        const job_end& e = outcome.ends[i];
+        if (!e.started) {
+            ++unfinished;
+            continue;
+        }
+        std::cerr << "gasweep: job " << job_name(j, settings.size()) << " (" << describe(settings[j - 1]) << ") "
+                  << how_it_ended(e, s, experiments_of(settings[j - 1]), rule) << '\n';
+    }
+    if (unfinished > 0)
+        std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
+    return not_done;
+}
+
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
            const run_outcome* outcome, const done_rule& rule) {
     const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),

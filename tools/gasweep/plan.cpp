@@ -125,33 +125,31 @@ bool job_done(const options& o, const std::vector<setting>& settings, unsigned l
 
 // The jobs to run: all of a new sweep; with --resume those whose folder does not hold
 // their I experiments, each keeping the whole experiments it holds.
+std::optional<job_to_run> job_to_resume(const options& o, const std::vector<setting>& settings, unsigned long long j,
+                                        const done_rule& rule) {
+    job_results r;
+    job_trajectories t;
+    std::string other;
+    if (job_done(o, settings, j, rule, &r, &t, &other)) return std::nullopt;
+    // Experiments of another origin are not the sweep's: the job starts again.
+    if (!other.empty()) return job_to_run{j, 0, {}, false};
+    job_to_run run{j, r.experiments, {}, false};
+    // Lines beyond the experiments kept are cut with them; those of a job whose results
+    // are whole go when its file is written again.
+    if (rule.trajectories && r.experiments > 0) {
+        run.remake = t.missing;
+        run.rewrite =
+            !t.missing.empty() || !t.file || (is_done(r, experiments_of(settings[j - 1])) && t.uncounted > 0);
+    }
+    return run;
+}
+
 std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<setting>& settings, bool holds_sweep,
                                     const done_rule& rule) {
-    const bool trajectories = rule.trajectories;
     std::vector<job_to_run> jobs;
     for (unsigned long long j = 1; j <= settings.size(); ++j)
-        if (!holds_sweep) {
-            jobs.push_back({j, 0, {}, false});
-        } else {
-            job_results r;
-            job_trajectories t;
-            std::string other;
-            if (job_done(o, settings, j, rule, &r, &t, &other)) continue;
-            // Experiments of another origin are not the sweep's: the job starts again.
-            if (!other.empty()) {
-                jobs.push_back({j, 0, {}, false});
-                continue;
-            }
-            job_to_run run{j, r.experiments, {}, false};
-            // Lines beyond the experiments kept are cut with them; those of a job whose
-            // results are whole go when its file is written again.
-            if (trajectories && r.experiments > 0) {
-                run.remake = t.missing;
-                run.rewrite = !t.missing.empty() || !t.file ||
-                              (is_done(r, experiments_of(settings[j - 1])) && t.uncounted > 0);
-            }
-            jobs.push_back(std::move(run));
-        }
+        if (!holds_sweep) jobs.push_back({j, 0, {}, false});
+        else if (std::optional<job_to_run> run = job_to_resume(o, settings, j, rule)) jobs.push_back(std::move(*run));
     return jobs;
 }
 

@@ -66,6 +66,10 @@ std::filesystem::path job_folder(const options& o, unsigned long long job, std::
 std::vector<job_to_run> jobs_to_run(const options& o, const std::vector<sweep::setting>& settings, bool holds_sweep,
                                     const done_rule& rule);
 
+// Job `j` of a sweep folder as jobs_to_run gives it; nothing when it is done.
+std::optional<job_to_run> job_to_resume(const options& o, const std::vector<sweep::setting>& settings,
+                                        unsigned long long j, const done_rule& rule);
+
 // Trajectories are kept with --trajectories, and in a sweep resumed when any of its jobs
 // kept them (gademo makes the file as it starts).
 bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs);

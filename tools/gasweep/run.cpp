@@ -8,6 +8,8 @@
 
 #include "gasweep/outcome.hpp"
 #include "gasweep/plan.hpp"
+#include "gasweep/race.hpp"
+#include "gasweep/race_setup.hpp"
 #include "gasweep/start.hpp"
 #include "sweep/folder.hpp"
 #include "sweep/progress.hpp"
@@ -20,6 +22,10 @@ namespace fs = std::filesystem;
 using namespace sweep;
 
 int run(const options& o, run_state& state) {
+    // A race's folder is a race's whatever the command line says: run as a plain sweep, it
+    // would run every setting to its most runs.
+    if (o.race || (holds_race(o) && fs::exists(fs::path(o.out) / kSettingsFile))) return run_race(o, state);
+    if (o.within || o.max_runs) throw usage_error("--within and --max-runs are options of a race (--race)");
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);

@@ -28,6 +28,9 @@ void restore_seeds_of_done_jobs(const options& o, const std::vector<setting>& se
             ++next;
             continue;
         }
+        // A job that never started (a race's later rounds) has no folder and nothing to restore.
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(job_folder(o, j, settings.size()), error))) continue;
         const fs::path file = job_folder(o, j, settings.size()) / kSeedsFile;
         const std::string wanted = job_seeds_text(record, layout, j);
         std::string why;
@@ -68,6 +71,18 @@ bool make_trajectories_again(const options& o, const std::vector<setting>& setti
 
 }  // namespace
 
+void print_job_command(const std::vector<setting>& settings, const job_to_run& j,
+                       const std::optional<sweep_record>& record, const stream_layout& layout, bool trajectories) {
+    std::cout << kJobsFolder << '/' << job_name(j.job, settings.size()) << ": ";
+    if (record) std::cout << "GADEMO_SEEDS=" << seed_list(record, layout, j.job, j.kept) << ' ';
+    if (trajectories) std::cout << "GADEMO_TRAJECTORIES=" << kTrajectoriesFile << ' ';
+    std::cout << "gademo";
+    setting s = settings[j.job - 1];
+    s[kExperimentsIndex] = std::to_string(experiments_of(s) - j.kept);
+    for (const std::string& v : s) std::cout << ' ' << shell_word(v);
+    std::cout << '\n';
+}
+
 void print_dry_run(const options& o, const std::vector<setting>& settings, const std::vector<job_to_run>& jobs,
                    const std::optional<sweep_record>& record, bool trajectories) {
     const stream_layout layout = layout_of(settings);
@@ -91,14 +106,7 @@ void print_dry_run(const options& o, const std::vector<setting>& settings, const
         }
         if (j.kept >= experiments_of(settings[j.job - 1])) continue;
         ++running;
-        std::cout << kJobsFolder << '/' << job_name(j.job, settings.size()) << ": ";
-        if (record) std::cout << "GADEMO_SEEDS=" << seed_list(record, layout, j.job, j.kept) << ' ';
-        if (trajectories) std::cout << "GADEMO_TRAJECTORIES=" << kTrajectoriesFile << ' ';
-        std::cout << "gademo";
-        setting s = settings[j.job - 1];
-        s[kExperimentsIndex] = std::to_string(experiments_of(s) - j.kept);
-        for (const std::string& v : s) std::cout << ' ' << shell_word(v);
-        std::cout << '\n';
+        print_job_command(settings, j, record, layout, trajectories);
     }
     std::cout << running << " of " << settings.size() << " jobs would run in " << shown(o.out);
     if (record) std::cout << " (seed " << record->base << ")";

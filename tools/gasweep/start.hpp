@@ -11,6 +11,11 @@
 
 namespace gasweep {
 
+// A job's line of the dry run: its folder and its gademo command with its seeds.
+void print_job_command(const std::vector<sweep::setting>& settings, const job_to_run& j,
+                       const std::optional<sweep::sweep_record>& record, const sweep::stream_layout& layout,
+                       bool trajectories);
+
 // --dry-run: each job's command line with its seeds, and how many of the sweep's jobs would run.
 void print_dry_run(const options& o, const std::vector<sweep::setting>& settings, const std::vector<job_to_run>& jobs,
                    const std::optional<sweep::sweep_record>& record, bool trajectories);

@@ -105,7 +105,9 @@ void progress_line::update() {
     read_job_log();
     const std::uint64_t in_run = ended_experiments_ + running_experiments();
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    write_if_ready("\r" + text(std::min(total_, done_before_ + in_run), total_, seconds, in_run) + "\033[K");
+    std::string line = text(std::min(total_, done_before_ + in_run), total_, seconds, in_run);
+    if (!label_.empty()) line.insert(std::string_view("gasweep: ").size(), label_ + ": ");
+    write_if_ready("\r" + line + "\033[K");
     shown_ = true;
 }
 

@@ -24,6 +24,8 @@ public:
                   std::uint64_t total, std::size_t running);
     void update();  // redraws the line at most once a second; skipped while the terminal cannot take it
     void clear();   // removes the line (before the final report)
+    // Words said before the count ("gasweep: LABEL: 120 of 300 ..."), such as a race's round.
+    void label(std::string text) { label_ = std::move(text); }
 
     // The text of the line, e.g. "gasweep: 120 of 300 experiments done (40 %), about 2 min left".
     static std::string text(std::uint64_t done, std::uint64_t total, double seconds, std::uint64_t done_in_run);
@@ -38,7 +40,7 @@ private:
     std::uint64_t done_before_, total_, ended_experiments_ = 0;
     std::size_t running_, first_unended_ = 0;
     long long log_offset_ = 0;
-    std::string partial_line_;
+    std::string partial_line_, label_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), drawn_{};
     bool shown_ = false;
 };

@@ -22,41 +22,63 @@ std::string array_indices(const std::vector<unsigned long long>& jobs, std::opti
 }
 
 std::string slurm_script(const std::vector<unsigned long long>& to_run, unsigned long long jobs,
-                         std::optional<int> at_once, bool keep_logs, bool trajectories) {
+                         std::optional<int> at_once, bool keep_logs, bool trajectories, const char* task_list) {
+    std::vector<unsigned long long> indices = to_run;
+    if (task_list != nullptr)
+        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i + 1;
     const std::string width = std::to_string(job_name(jobs, jobs).size());
     const std::string output = keep_logs ? std::string(">") + kConsoleLog + " 2>&1" : "/dev/null";
+    // Task N's job: N itself, or the number on line N of the list. Listed tasks write to
+    // one log until they know their job, then to its folder.
+    const std::string task = task_list == nullptr
+                                 ? std::string()
+                                 : std::string("task=$(sed -n \"${SLURM_ARRAY_TASK_ID}p\" ") + task_list +
+                                       ")\n"
+                                       "case $task in\n"
+                                       "    ''|*[!0-9]*) echo \"" +
+                                       kSlurmScript + ": " + task_list +
+                                       " lists no job for task $SLURM_ARRAY_TASK_ID\" >&2; exit 2 ;;\n"
+                                       "esac\n";
+    const std::string id = task_list == nullptr ? "SLURM_ARRAY_TASK_ID" : "task";
+    const std::string where = task_list == nullptr ? std::string("#SBATCH --output=jobs/%") + width + "a/slurm.out\n"
+                                                   : std::string("#SBATCH --output=") + kRaceRoundLog +
+                                                         "\n#SBATCH --open-mode=append\n";
     return "#!/bin/bash\n"
-           "# A gasweep sweep as a Slurm array job: task N runs job N of settings.tsv in its\n"
+           "# A gasweep sweep as a Slurm array job: task N runs job N of settings.tsv" +
+           std::string(task_list == nullptr ? "" : std::string(" (the job on line N of ") + task_list + ")") +
+           " in its\n"
            "# folder jobs/N (N zero-padded), with the gademo on the PATH of the node. Submit it\n"
            "# with the sweep folder as the working folder:  sbatch --chdir=FOLDER FOLDER/" +
            std::string(kSlurmScript) +
            "\n"
            "#SBATCH --job-name=gasweep\n"
            "#SBATCH --array=" +
-           array_indices(to_run, at_once) +
+           array_indices(indices, at_once) +
            "\n"
-           "#SBATCH --ntasks=1\n"
-           "#SBATCH --output=jobs/%" +
-           width +
-           "a/slurm.out\n"
+           "#SBATCH --ntasks=1\n" +
+           where +
            "set -u\n"
            "if [ ! -f settings.tsv ] || [ -z \"${SLURM_ARRAY_TASK_ID:-}\" ]; then\n"
            "    echo \"" +
            kSlurmScript +
            ": run it as an array job with the sweep folder as working folder (sbatch --chdir=FOLDER)\" >&2\n"
            "    exit 2\n"
-           "fi\n"
+           "fi\n" +
+           task +
            "printf -v want '%0" +
            width +
-           "d' \"$SLURM_ARRAY_TASK_ID\"\n"
-           "IFS=$'\\t' read -r job K G E M C T I < <(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" settings.tsv)\n"
+           "d' \"$" + id +
+           "\"\n"
+           "IFS=$'\\t' read -r job K G E M C T I < <(sed -n \"$((" + id +
+           " + 1))p\" settings.tsv)\n"
            "if [ \"${job:-}\" != \"$want\" ] || [ -z \"${I:-}\" ]; then\n"
            "    echo \"" +
            kSlurmScript +
            ": settings.tsv has no job $want\" >&2\n"
            "    exit 2\n"
            "fi\n"
-           "cd \"jobs/$job\" || exit 2\n"
+           "cd \"jobs/$job\" || exit 2\n" +
+           std::string(task_list == nullptr ? "" : "exec >slurm.out 2>&1\n") +
            "# A task that runs again keeps the whole experiments of its results file and runs\n"
            "# the others, each with the seed it has in seeds.tsv.\n"
            "have=0\n"

@@ -59,4 +59,38 @@ TEST(GasweepSsh, RunsJobsOnTheListedMachinesAndBringsTheirResultsBack) {
     }
 }
 
+// A race whose jobs run over ssh gives the files of the same race run here.
+TEST(GasweepSsh, RacesOnTheListedMachines) {
+    const std::vector<std::string> missing =
+        tools_test::missing_programs({"sshd", "ssh", "ssh-keygen", "rsync", "parallel"});
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << tools_test::joined(missing);
+    const scratch_directory dir;
+    fs::create_directory(dir.path() / "sshd");
+    const std::string build = fs::path(GADEMO_BINARY).parent_path().string();
+    const tools_test::daemon_fixture sshd(SSHD_FIXTURE, dir.file("sshd"), {build + ":/usr/bin:/bin"});
+    if (!sshd.started()) GTEST_SKIP() << "sshd could not start here: " << sshd.start_result().err;
+    const std::string login = sshd.start_result().out.substr(0, sshd.start_result().out.find('\n'));
+    write_file(dir.path() / "machines", "4/" + login + "\n");
+    const std::vector<std::string> race = {"--race", "--seed", "5", "--max-runs", "100", "K=30,40", "E=20"};
+    std::vector<std::string> remote = race, local = race;
+    remote.insert(remote.end(), {"--sshloginfile", "machines", "-o", "s"});
+    local.insert(local.end(), {"-o", "here"});
+    std::string closing;
+    for (const auto* arguments : {&remote, &local}) {
+        child_options o = program_in(dir.path(), *arguments, GASWEEP_BINARY);
+        o.environment = {"PARALLEL_HOME=" + dir.file("parallel-home"), "HOME=" + dir.file("home")};
+        const child_result r = run_child(o);
+        ASSERT_EQ(r.exit_code(), 0) << r.err;
+        if (closing.empty()) closing = r.out;
+        EXPECT_EQ(r.out, closing);
+    }
+    EXPECT_NE(read_file(dir.path() / "s" / "joblog").find("\t" + login + "\t"), std::string::npos)
+        << "jobs ran over ssh";
+    EXPECT_EQ(read_file(dir.path() / "s" / "race.tsv"), read_file(dir.path() / "here" / "race.tsv"));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "here" / "jobs"))
+        EXPECT_EQ(read_file(dir.path() / "s" / "jobs" / entry.path().filename() / "GARESULT.DAT"),
+                  read_file(entry.path() / "GARESULT.DAT"))
+            << entry.path().filename();
+}
+
 }  // namespace
