@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <system_error>
 #include <iostream>
 
 #include "gasweep/outcome.hpp"
@@ -19,7 +21,35 @@ namespace gasweep {
 namespace fs = std::filesystem;
 using namespace sweep;
 
+namespace {
+
+// The run's line in commands.tsv: when it started, which gasweep, which gademo (its path,
+// when the jobs run here; the trajectories name its version) and its command line. A line that cannot be written costs the sweep
+// nothing but the record: said, and the run goes on.
+void record_run(const options& o, const std::string& started, const std::string& gademo) {
+    std::string command = "gasweep";
+    for (const std::string& a : o.arguments) command += " " + shell_word(a);
+    try {
+        record_command(o.out, {started, "gasweep " GADEMO_VERSION, gademo, command});
+    } catch (const std::system_error& e) {
+        std::cerr << "gasweep: warning: " << e.what() << "; the sweep goes on without the record of this run\n";
+    }
+}
+
+// The time now, in UTC, as commands.tsv writes it.
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
 int run(const options& o, run_state& state) {
+    const std::string started = utc_now();
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
@@ -72,6 +102,9 @@ int run(const options& o, run_state& state) {
         std::cerr << '\n';
         return 128 + stop.signal;
     }
+
+    // The gademo that runs here; on other machines and Slurm nodes the trajectories name theirs.
+    if (!jobs.empty()) record_run(o, started, o.slurm || o.sshloginfile ? std::string() : request.gademo.string());
 
     if (o.slurm) {
         const fs::path script = fs::path(o.out) / kSlurmScript;
