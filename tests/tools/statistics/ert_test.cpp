@@ -37,6 +37,11 @@ TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth
          1582.42190991394},
         {"forty successes of fifty at 1 - 0.05 / 7", spread(40, 10, 7, 31), {{256, 10}}, 1 - 0.05 / 7,
          50.153485258969674, 185.26059248372297},
+        // The ert per target of the anytime views: a run that reached the goal above a
+        // target stopped short of it, a miss at the cost it ran.
+        {"misses of different costs", {{12, 1}, {30, 1}, {55, 1}}, {{40, 1}, {90, 1}, {256, 2}}, 0.95,
+         82.931874629258516, 1120.0218130072328},
+        {"no success, misses of different costs", {}, {{40, 1}, {90, 1}, {256, 1}}, 0.95, 101.48265984802418, kInf},
     };
     for (const row& r : rows) {
         const statistics::interval i = statistics::ert_interval({r.successes, r.misses}, 256.0, r.level);
