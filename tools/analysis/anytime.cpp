@@ -7,7 +7,6 @@
 
 #include "analysis/curves.hpp"
 #include "reading/generation_limit.hpp"
-#include "statistics/ert.hpp"
 #include "statistics/portable_math.hpp"
 #include "statistics/quantile.hpp"
 
@@ -71,8 +70,7 @@ anytime_builder::tally& anytime_builder::tally_of(const reading::trajectory& t) 
     std::sort(v.targets.begin(), v.targets.end(), std::greater<>());
     v.targets.erase(std::unique(v.targets.begin(), v.targets.end()), v.targets.end());
     n.cost_sums.assign(v.targets.size(), 0.0L);
-    n.target_reached.resize(v.targets.size());
-    n.target_missed.resize(v.targets.size());
+    n.target_runs.resize(v.targets.size());
     v.per_target.resize(v.targets.size());
     const auto limit = static_cast<std::int64_t>(v.setting.generation_limit.value_or(1));
     v.budget = static_cast<double>(limit) * n.scale;
@@ -135,7 +133,7 @@ void anytime_builder::add(const reading::trajectory& t) {
     auto reach = [&](std::int64_t generation) {
         v.per_target[reached].reached += 1;
         n.cost_sums[reached] += static_cast<long double>(generation) * static_cast<long double>(n.scale);
-        n.target_reached[reached].add(static_cast<double>(generation));
+        n.target_runs[reached].add_success(static_cast<double>(generation));
         n.reached_at.add(generation);
         ++reached;
     };
@@ -147,7 +145,7 @@ void anytime_builder::add(const reading::trajectory& t) {
         while (reached < v.targets.size() && v.targets[reached] >= n.tolerance * (1 - 1e-12)) reach(t.generation);
     for (std::size_t i = reached; i < v.targets.size(); ++i) {
         n.cost_sums[i] += static_cast<long double>(t.generation) * static_cast<long double>(n.scale);
-        n.target_missed[i].add(static_cast<double>(t.generation));
+        n.target_runs[i].add_miss(static_cast<double>(t.generation));
     }
 
     best_along(t, n.tolerance, n.curve_generations, n.curve_values, n.curve_reached);
@@ -169,10 +167,7 @@ std::vector<anytime_setting> anytime_builder::finish() {
             t.ert = t.reached == 0 ? kInfinity
                                    : static_cast<double>(n.cost_sums[i] / static_cast<long double>(t.reached));
             // In generations, as the summary works it out, then in the unit.
-            statistics::run_counts counts;
-            n.target_reached[i].move_into(counts.successes);
-            n.target_missed[i].move_into(counts.misses);
-            const statistics::interval g = statistics::ert_interval(counts, limit);
+            const statistics::interval g = statistics::ert_interval(n.target_runs[i], limit);
             t.ert_interval = {g.low * n.scale, std::isinf(g.high) ? g.high : g.high * n.scale};
         }
         v.result_runs = v.runs;

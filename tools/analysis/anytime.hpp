@@ -17,9 +17,9 @@
 // at the tolerance from there on). The default targets of a setting are kDefaultTargets
 // distances evenly spaced on a log scale from 100 % down to its tolerance.
 //
-// Memory: per setting, a tally per target, the distinct costs at which each target was
-// reached or given up, and one figure per run at each of the kBudgetPoints budgets of its
-// curve (and at each chosen budget); nothing else grows with the runs.
+// Memory: per setting, a tally per target, the distinct costs at which targets were
+// reached, and one figure per run at each of the kBudgetPoints budgets of its curve (and
+// at each chosen budget); nothing else grows with the runs.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -29,8 +29,8 @@
 #include "analysis/cost.hpp"
 #include "analysis/summary.hpp"
 #include "reading/trajectories.hpp"
-#include "statistics/counts.hpp"
 #include "statistics/ecdf.hpp"
+#include "statistics/ert.hpp"
 #include "statistics/interval.hpp"
 
 namespace analysis {
@@ -114,8 +114,9 @@ private:
         anytime_setting view;
         double capacity = 1.0, tolerance = 0.0, scale = 1.0;
         std::vector<long double> cost_sums;           // per target
-        // Per target, the runs by the generation they reached it in, or stopped without.
-        std::vector<statistics::figure_counter> target_reached, target_missed;
+        // Per target, the runs as its ert interval needs them: by the generation they
+        // reached it in, or stopped without.
+        std::vector<statistics::ert_tally> target_runs;
         statistics::event_tally reached_at;  // (run, target) pairs by the generation they were reached in
         std::vector<std::int64_t> curve_generations, table_generations;
         std::vector<std::vector<double>> curve_values, table_values;  // per point, one per run, exactly as read

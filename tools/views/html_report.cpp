@@ -102,6 +102,8 @@ std::pair<std::size_t, std::size_t> shared_source_ends(const std::vector<analysi
     return {start, end};
 }
 
+constexpr std::size_t kLongValue = 12;
+
 void print_summary_table(std::ostringstream& page, const report_input& input) {
     const std::vector<analysis::setting_summary>& summaries = input.summaries;
     const std::string unit(summaries.empty() ? "evaluations" : analysis::unit_name(summaries.front().unit));
@@ -150,7 +152,12 @@ void print_summary_table(std::ostringstream& page, const report_input& input) {
         const mark m = marks ? mark_of(input.standings[i]) : mark{"", ""};
         page << (*m.row_class ? std::string("<tr class=\"") + m.row_class + "\">" : std::string("<tr>"));
         if (marks) page << "<td class=\"mark\">" << m.text << "</td>";
-        for (const std::size_t p : shown_parameters) n(analysis::parameter_value(s, p));
+        // A value longer than a number usually is (a goal of 1e20 in fixed notation) may wrap.
+        for (const std::size_t p : shown_parameters) {
+            const std::string& v = analysis::parameter_value(s, p);
+            if (v.size() <= kLongValue) n(v);
+            else page << "<td class=\"n long\">" << html_escape(v) << "</td>";
+        }
         n(std::to_string(s.runs));
         n(std::to_string(s.successes));
         f(s.success_rate, 3);

@@ -20,6 +20,7 @@ th[aria-sort=ascending]::after { content: " \25B2"; }
 th[aria-sort=descending]::after { content: " \25BC"; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.source { min-width: 6em; overflow-wrap: anywhere; }
+td.long { white-space: normal; overflow-wrap: anywhere; min-width: 6em; }
 td.verdict, td.mark, td.setting { white-space: nowrap; }
 tr.best { background: #d9f2d9; }
 tr.may-be-best { background: #eef8ee; }

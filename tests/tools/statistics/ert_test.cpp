@@ -1,6 +1,7 @@
 #include "statistics/ert.hpp"
 #include "statistics/ratio.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,6 +49,20 @@ TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth
         EXPECT_NEAR(i.low, r.low, 1e-9 * r.low) << r.what;
         if (std::isinf(r.high)) EXPECT_TRUE(std::isinf(i.high)) << r.what;
         else EXPECT_NEAR(i.high, r.high, 1e-9 * r.high) << r.what;
+        // The same runs one at a time, misses and successes mixed, in constant memory.
+        statistics::ert_tally tally;
+        std::vector<std::pair<double, bool>> runs;
+        for (const auto& [figure, count] : r.successes)
+            for (std::uint64_t c = 0; c < count; ++c) runs.emplace_back(figure, true);
+        for (const auto& [figure, count] : r.misses)
+            for (std::uint64_t c = 0; c < count; ++c) runs.emplace_back(figure, false);
+        std::reverse(runs.begin(), runs.end());
+        std::stable_partition(runs.begin(), runs.end(), [n = 0](const auto&) mutable { return ++n % 2 == 0; });
+        for (const auto& [figure, success] : runs) success ? tally.add_success(figure) : tally.add_miss(figure);
+        const statistics::interval t = statistics::ert_interval(tally, 256.0, r.level);
+        EXPECT_NEAR(t.low, r.low, 1e-12 * r.low) << r.what << ", run by run";
+        if (std::isinf(r.high)) EXPECT_TRUE(std::isinf(t.high)) << r.what << ", run by run";
+        else EXPECT_NEAR(t.high, r.high, 1e-12 * r.high) << r.what << ", run by run";
     }
     // Millions of runs: as quick as a few, and close around the ert.
     const statistics::interval large =
@@ -60,7 +75,7 @@ TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth
 }
 
 TEST(ErtInterval, HasNoBoundsWithoutRuns) {
-    const statistics::interval none = statistics::ert_interval({}, 256.0);
+    const statistics::interval none = statistics::ert_interval(statistics::run_counts{}, 256.0);
     EXPECT_TRUE(std::isnan(none.low));
     EXPECT_TRUE(std::isnan(none.high));
 }
