@@ -169,7 +169,7 @@ void print_summary_table(std::ostringstream& page, const report_input& input) {
         f(s.cost_q3, 2);
         f(s.mean_fom, 3);
         const std::string source = s.files == 1 ? s.source : std::to_string(s.files) + " files";
-        const std::string shown_source = s.files == 1 && cut_start + cut_end > 0
+        const std::string shown_source = s.files == 1 && cut_start + cut_end > 0 && source.size() > cut_start + cut_end
                                              ? source.substr(cut_start, source.size() - cut_start - cut_end)
                                              : source;
         page << "<td class=\"source\" title=\"" << html_escape(source) << "\">" << html_escape(shown_source)

@@ -213,14 +213,14 @@ double svg_chart::y_in(const panel& p, double v) const {
 }
 
 double svg_chart::x_of(std::size_t panel, double v) const { return x_in(panels_[panel], v); }
-double svg_chart::y_of(std::size_t panel, double v) const {
+double svg_chart::y_of(std::size_t index, double v) const {
     if (std::isnan(v)) return std::numeric_limits<double>::quiet_NaN();
-    const class panel& p = panels_[panel];
+    const panel& p = panels_[index];
     if (std::isinf(v)) return v > 0 ? p.top : p.top + p.height;
     return y_in(p, v);
 }
-double svg_chart::strip_y(std::size_t panel) const {
-    const class panel& p = panels_[panel];
+double svg_chart::strip_y(std::size_t index) const {
+    const panel& p = panels_[index];
     return p.strip.above ? p.top - 15 : p.top + p.height + 15;
 }
 double svg_chart::frame_top(std::size_t panel) const { return panels_[panel].top; }
