@@ -144,7 +144,7 @@ def read_cell(garesult, path, truth):
                          check=True, capture_output=True, text=True).stdout
     hits = low_misses = high_misses = 0
     widths = []
-    for line in out.splitlines():
+    for line in out.splitlines()[1:]:  # after the line of provenance
         row = json.loads(line)
         low = row["ert_low"]
         high = row["ert_high"] if row["ert_high"] is not None else math.inf

@@ -97,7 +97,7 @@ def judge(garesult, path, settings, reps):
     out = subprocess.run([garesult, "--compare", "--json", "--unit", "generations", path],
                          check=True, capture_output=True, text=True).stdout
     tasks = {}
-    for line in out.splitlines():
+    for line in out.splitlines()[1:]:  # after the line of provenance
         row = json.loads(line)
         rep = round((float(row["goal"]) - 1) * 1e6)
         index = round(float(row["mutation"]) * 1000) - 1

@@ -56,13 +56,18 @@ literal() { printf '%s' "$1" | sed 's/[]\/$*.^[]/\\&/g'; }
 version_pattern=$(literal "$version")
 scratch_pattern=$(literal "$scratch")
 
-# Only what must vary between machines and releases is masked: gnuplot's version line
-# in every SVG it draws (the drawing itself is pinned to the gnuplot of the corpus), the
-# program's version in the report's first line (it changes with each release, not with
-# behaviour), and the scratch folder, should a path ever leak.
+# Only what must vary between machines, runs and releases is masked: gnuplot's version
+# line in every SVG it draws (the drawing itself is pinned to the gnuplot of the corpus),
+# the tools' version where they name themselves (the report, the provenance of JSON, a
+# sweep's commands.tsv: it changes with each release, not with behaviour), the time an
+# output was made (the provenance's date, 2027-01-03T13:07:44Z, and the report's
+# 2027-01-03 13:07:44 UTC), and the scratch folder, should a path ever leak.
+date_pattern='[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]'
+time_pattern='[0-9][0-9]:[0-9][0-9]:[0-9][0-9]'
 mask() {
   LC_ALL=C sed -i -e 's/Produced by GNUPLOT [^<]*</Produced by GNUPLOT @VERSION@</' \
-    -e "s/Made by garesult $version_pattern /Made by garesult @VERSION@ /" \
+    -e "s/\\(garesult\\|gasweep\\) $version_pattern/\\1 @VERSION@/g" \
+    -e "s/${date_pattern}T${time_pattern}Z/@DATE@/g" -e "s/$date_pattern $time_pattern UTC/@DATE@/g" \
     -e "s/$scratch_pattern/@SCRATCH@/g" "$1"
 }
 

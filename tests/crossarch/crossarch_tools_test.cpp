@@ -30,17 +30,28 @@ const machine kBuildMachine{"the build machine", BUILD_MACHINE_GADEMO, BUILD_MAC
                             BUILD_MACHINE_GASWEEP};
 
 // Every regular file below the folder by its path in it, with its bytes; the job log
-// holds start times and run times, which no two runs share.
+// holds start times and run times, which no two runs share, and commands.tsv when and
+// how gasweep ran.
 std::map<std::string, std::string> files_below(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file() || e.path().filename() == "joblog") continue;
+        if (!e.is_regular_file() || e.path().filename() == "joblog" || e.path().filename() == "commands.tsv") continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         files[fs::relative(e.path(), root).string()] = bytes.str();
     }
     return files;
+}
+
+// The output with the time it was made (the provenance's "date") left out.
+std::string without_date(std::string text) {
+    const std::string key = "\"date\":\"";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const std::size_t end = text.find('"', at + key.size());
+        if (end != std::string::npos) text.erase(at + key.size(), end - at - key.size());
+    }
+    return text;
 }
 
 child_result run_sweep(const machine& m, const fs::path& folder) {
@@ -115,7 +126,7 @@ TEST_F(CrossSweep, EveryModeOfTheReaderGivesTheSameBytesOnBothMachines) {
         const child_result a = run_child(program_in(scratch->path(), arguments, kThisBuild.garesult));
         const child_result b = run_child(program_in(scratch->path(), arguments, kBuildMachine.garesult));
         EXPECT_EQ(a.exit_code(), b.exit_code()) << "garesult" << shown;
-        EXPECT_TRUE(a.out == b.out) << "garesult" << shown << ": standard output differs";
+        EXPECT_TRUE(without_date(a.out) == without_date(b.out)) << "garesult" << shown << ": standard output differs";
         EXPECT_TRUE(a.err == b.err) << "garesult" << shown << ": standard error differs";
         if (mode != std::vector<std::string>{"--check"}) {
             EXPECT_FALSE(a.out.empty()) << "garesult" << shown;

@@ -80,7 +80,10 @@ def close(a, b, what):
 
 def garesult(folder, *options):
     out = subprocess.run([GARESULT, *options, folder], check=True, capture_output=True, text=True).stdout
-    return [json.loads(line) for line in out.splitlines()]
+    lines = [json.loads(line) for line in out.splitlines()]
+    if not lines or set(lines[0]) != {"provenance"}:
+        raise SystemExit("%s: the first line is not the provenance" % " ".join(options))
+    return lines[1:]
 
 
 def main():

@@ -5,7 +5,9 @@
 #include <limits>
 #include <utility>
 
+#include "analysis/curves.hpp"
 #include "reading/generation_limit.hpp"
+#include "statistics/portable_math.hpp"
 #include "statistics/quantile.hpp"
 
 namespace analysis {
@@ -25,12 +27,18 @@ std::vector<std::int64_t> curve_generations(std::int64_t limit) {
     return g;
 }
 
-budget_point point_of(double budget, std::vector<double> values) {
+budget_point point_of(double budget, std::vector<double> values, std::uint64_t reached) {
     const statistics::quartiles q = statistics::quartiles_of(std::move(values));
-    return {budget, q.q1, q.median, q.q3};
+    return {budget, q.q1, q.median, q.q3, reached};
 }
 
 }  // namespace
+
+bool goal_reached(std::uint64_t reached, std::uint64_t runs, double p) {
+    if (runs == 0 || reached == 0) return false;
+    const double position = static_cast<double>(runs - 1) * p;
+    return std::ceil(position) < static_cast<double>(reached);
+}
 
 std::vector<double> default_targets(double error_level) {
     std::vector<double> targets;
@@ -62,15 +70,18 @@ anytime_builder::tally& anytime_builder::tally_of(const reading::trajectory& t) 
     std::sort(v.targets.begin(), v.targets.end(), std::greater<>());
     v.targets.erase(std::unique(v.targets.begin(), v.targets.end()), v.targets.end());
     n.cost_sums.assign(v.targets.size(), 0.0L);
+    n.target_runs.resize(v.targets.size());
     v.per_target.resize(v.targets.size());
     const auto limit = static_cast<std::int64_t>(v.setting.generation_limit.value_or(1));
     v.budget = static_cast<double>(limit) * n.scale;
     n.curve_generations = curve_generations(std::max<std::int64_t>(limit, 1));
     n.curve_values.resize(n.curve_generations.size());
+    n.curve_reached.assign(n.curve_generations.size(), 0);
     for (const double b : options_.budgets)
         n.table_generations.push_back(
             static_cast<std::int64_t>(std::min(std::floor(b / n.scale * (1 + 1e-12)), 9e18)));
     n.table_values.resize(n.table_generations.size());
+    n.table_reached.assign(n.table_generations.size(), 0);
     return n;
 }
 
@@ -88,9 +99,10 @@ double best_by(const reading::trajectory& t, double tolerance, std::int64_t g) {
     return t.achieved && g >= t.generation ? std::min(best, tolerance) : best;
 }
 
-// The same over generations in ascending order, in one pass over the improvements.
+// The same over generations in ascending order, in one pass over the improvements; the
+// generations at which the run had reached the goal are counted in `reached`.
 void best_along(const reading::trajectory& t, double tolerance, const std::vector<std::int64_t>& generations,
-                std::vector<std::vector<double>>& values) {
+                std::vector<std::vector<double>>& values, std::vector<std::uint64_t>& reached) {
     double best = kInfinity;
     std::size_t next = 0;
     for (std::size_t i = 0; i < generations.size(); ++i) {
@@ -99,7 +111,10 @@ void best_along(const reading::trajectory& t, double tolerance, const std::vecto
             if (!std::isnan(t.improvements[next].percent))
                 best = std::min(best, std::fabs(t.improvements[next].percent));
         double v = best;
-        if (t.achieved && g >= t.generation) v = std::min(v, tolerance);
+        if (t.achieved && g >= t.generation) {
+            v = std::min(v, tolerance);
+            ++reached[i];
+        }
         values[i].push_back(v);
     }
 }
@@ -118,6 +133,7 @@ void anytime_builder::add(const reading::trajectory& t) {
     auto reach = [&](std::int64_t generation) {
         v.per_target[reached].reached += 1;
         n.cost_sums[reached] += static_cast<long double>(generation) * static_cast<long double>(n.scale);
+        n.target_runs[reached].add_success(static_cast<double>(generation));
         n.reached_at.add(generation);
         ++reached;
     };
@@ -127,32 +143,41 @@ void anytime_builder::add(const reading::trajectory& t) {
     }
     if (t.achieved)
         while (reached < v.targets.size() && v.targets[reached] >= n.tolerance * (1 - 1e-12)) reach(t.generation);
-    for (std::size_t i = reached; i < v.targets.size(); ++i)
+    for (std::size_t i = reached; i < v.targets.size(); ++i) {
         n.cost_sums[i] += static_cast<long double>(t.generation) * static_cast<long double>(n.scale);
+        n.target_runs[i].add_miss(static_cast<double>(t.generation));
+    }
 
-    best_along(t, n.tolerance, n.curve_generations, n.curve_values);
-    for (std::size_t i = 0; i < n.table_generations.size(); ++i)
+    best_along(t, n.tolerance, n.curve_generations, n.curve_values, n.curve_reached);
+    for (std::size_t i = 0; i < n.table_generations.size(); ++i) {
         n.table_values[i].push_back(best_by(t, n.tolerance, n.table_generations[i]));
+        if (t.achieved && n.table_generations[i] >= t.generation) ++n.table_reached[i];
+    }
 }
 
 std::vector<anytime_setting> anytime_builder::finish() {
     std::vector<anytime_setting> views;
     for (tally& n : tallies_) {
         anytime_setting& v = n.view;
+        const double limit = v.setting.generation_limit ? static_cast<double>(*v.setting.generation_limit)
+                                                        : std::numeric_limits<double>::quiet_NaN();
         for (std::size_t i = 0; i < v.targets.size(); ++i) {
-            v.per_target[i].target = v.targets[i];
-            v.per_target[i].ert =
-                v.per_target[i].reached == 0
-                    ? kInfinity
-                    : static_cast<double>(n.cost_sums[i] / static_cast<long double>(v.per_target[i].reached));
+            target_view& t = v.per_target[i];
+            t.target = v.targets[i];
+            t.ert = t.reached == 0 ? kInfinity
+                                   : static_cast<double>(n.cost_sums[i] / static_cast<long double>(t.reached));
+            // In generations, as the summary works it out, then in the unit.
+            const statistics::interval g = statistics::ert_interval(n.target_runs[i], limit);
+            t.ert_interval = {g.low * n.scale, std::isinf(g.high) ? g.high : g.high * n.scale};
         }
         v.result_runs = v.runs;
         const double pairs = static_cast<double>(v.runs) * static_cast<double>(v.targets.size());
         v.ecdf = n.reached_at.cumulative_shares(pairs, n.scale);
         for (std::size_t i = 0; i < n.curve_generations.size(); ++i)
-            v.curve.push_back(point_of(static_cast<double>(n.curve_generations[i]) * n.scale, std::move(n.curve_values[i])));
+            v.curve.push_back(point_of(static_cast<double>(n.curve_generations[i]) * n.scale,
+                                       std::move(n.curve_values[i]), n.curve_reached[i]));
         for (std::size_t i = 0; i < n.table_generations.size(); ++i) {
-            budget_row row{point_of(options_.budgets[i], n.table_values[i]), {}};
+            budget_row row{point_of(options_.budgets[i], n.table_values[i], n.table_reached[i]), {}};
             for (const double target : v.targets)
                 row.below.push_back(statistics::share_at_most(n.table_values[i], target));
             v.table.push_back(std::move(row));
@@ -165,6 +190,47 @@ std::vector<anytime_setting> anytime_builder::finish() {
         return order_key(a.setting) < order_key(b.setting);
     });
     return views;
+}
+
+namespace {
+
+// The budgets that every setting's curve spans: from the latest first budget to the
+// earliest last one; from the first to the last of all when they share none.
+std::pair<double, double> common_budgets(const std::vector<anytime_setting>& by_setting) {
+    double latest_first = 0.0, earliest_last = kInfinity, first = kInfinity, last = 0.0;
+    for (const anytime_setting& v : by_setting) {
+        if (v.curve.empty()) continue;
+        const double start = v.curve.front().budget, end = std::max(v.budget, v.curve.back().budget);
+        latest_first = std::max(latest_first, start);
+        earliest_last = std::min(earliest_last, end);
+        first = std::min(first, start);
+        last = std::max(last, end);
+    }
+    if (latest_first < earliest_last) return {latest_first, earliest_last};
+    return {first, last};
+}
+
+}  // namespace
+
+std::vector<double> budget_scores(const std::vector<anytime_setting>& by_setting) {
+    const auto [low, high] = common_budgets(by_setting);
+    std::vector<double> scores;
+    for (const anytime_setting& v : by_setting) {
+        std::vector<std::pair<double, double>> steps;
+        for (const budget_point& p : v.curve)
+            steps.emplace_back(p.budget, p.median > 0 ? statistics::portable::log10(p.median)
+                                                      : std::numeric_limits<double>::quiet_NaN());
+        scores.push_back(steps.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                       : log_axis_mean(steps, low, high, steps.front().second));
+    }
+    return scores;
+}
+
+std::vector<double> target_scores(const std::vector<anytime_setting>& by_setting) {
+    const auto [low, high] = common_budgets(by_setting);
+    std::vector<double> scores;
+    for (const anytime_setting& v : by_setting) scores.push_back(log_axis_mean(v.ecdf, low, high, 0.0));
+    return scores;
 }
 
 }  // namespace analysis

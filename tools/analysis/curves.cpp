@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "analysis/settings.hpp"
+#include "statistics/portable_math.hpp"
+#include "statistics/sum.hpp"
 
 namespace analysis {
 
@@ -70,6 +73,27 @@ std::vector<response_curve> response_curves(const std::vector<setting_summary>& 
         std::stable_sort(c.points.begin(), c.points.end(),
                          [](const response_point& a, const response_point& b) { return a.x < b.x; });
     return curves;
+}
+
+double log_axis_mean(const std::vector<std::pair<double, double>>& steps, double low, double high, double before) {
+    if (!(low > 0) || !(high > low) || !std::isfinite(high)) return std::numeric_limits<double>::quiet_NaN();
+    const double from = statistics::portable::log10(low), to = statistics::portable::log10(high);
+    statistics::compensated_sum area;
+    double at = from, value = before;
+    for (const auto& [x, y] : steps) {
+        if (!(x > 0)) {
+            value = y;
+            continue;
+        }
+        const double here = std::clamp(statistics::portable::log10(x), from, to);
+        if (here > at && !std::isfinite(value)) return value;
+        if (here > at) area.add(value * (here - at));
+        at = std::max(at, here);
+        value = y;
+    }
+    if (to > at && !std::isfinite(value)) return value;
+    if (to > at) area.add(value * (to - at));
+    return area.value() / (to - from);
 }
 
 }  // namespace analysis

@@ -34,4 +34,11 @@ struct response_curve {
 };
 std::vector<response_curve> response_curves(const std::vector<setting_summary>& summaries, std::size_t index);
 
+// The mean value of a step curve (x ascending, each value holding from its x on, the last
+// one to the end) over x from `low` to `high` on a log scale, `before` where x lies
+// before its first step: how high a curve lies on the whole, to rank curves that cross.
+// NaN when low..high is no range of positive figures; an infinite value gives an infinite
+// mean.
+double log_axis_mean(const std::vector<std::pair<double, double>>& steps, double low, double high, double before);
+
 }  // namespace analysis

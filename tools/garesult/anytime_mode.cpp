@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "reading/sweep_places.hpp"
+#include "garesult/provenance_of.hpp"
 #include "reading/trajectories.hpp"
 #include "reading/trajectory_pairing.hpp"
 #include "reading/visible.hpp"
@@ -240,6 +241,11 @@ int run_anytime(const anytime_request& r, std::ostream& out) {
         return 1;
     }
     state_coverage(views, runs);
+    if (r.output == views::format::json) {
+        const reading::trouble_reporter quiet = [](const std::string&, const std::string&) {};
+        out << views::provenance_json(
+            provenance_of(r.arguments, r.inputs, reading::find_trajectory_files(r.inputs, quiet), "trajectories files"));
+    }
     if (r.budget) {
         if (!r.options.budgets.empty() && !r.image.empty())
             show(r, out, [&](image_kind k) { return views::budget_script(views, unit, k); },

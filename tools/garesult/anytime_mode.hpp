@@ -13,6 +13,7 @@
 namespace garesult {
 
 struct anytime_request {
+    std::vector<std::string> arguments;  // the command line after the program's name
     std::vector<std::string> inputs;
     bool targets = false, budget = false, ert = false;
     analysis::anytime_options options;

@@ -125,6 +125,7 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
     for (CLI::Option* other : {targets, budget, csv, json, unit, png, svg}) from->excludes(other);
     app.set_version_flag("--version", "garesult " GADEMO_VERSION);
 
+    o.arguments.assign(argv + 1, argv + argc);
     try {
         std::vector<std::string> words(argv + 1, argv + argc);
         words = take_anytime_lists(words, o.targets_list, o.budget_list);
@@ -160,6 +161,7 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
                 return kTrouble;
             }
         anytime.inputs = o.inputs;
+        anytime.arguments = o.arguments;
         anytime.targets = o.targets;
         anytime.budget = o.budget;
         anytime.ert = o.ert;

@@ -15,6 +15,7 @@ inline constexpr int kPartly = 1;   // malformed with --check, an input not read
 inline constexpr int kTrouble = 2;  // bad options, nothing read at all, a failed write
 
 struct options {
+    std::vector<std::string> arguments;  // the command line after the program's name
     std::vector<std::string> inputs;
     bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
     std::string response, plot_log, png, svg, report;

@@ -17,6 +17,7 @@
 #include "analysis/summary.hpp"
 #include "garesult/chart_output.hpp"
 #include "garesult/race_mode.hpp"
+#include "garesult/provenance_of.hpp"
 #include "reading/results_file.hpp"
 #include "reading/sweep_places.hpp"
 #include "reading/trajectories.hpp"
@@ -28,6 +29,7 @@
 #include "views/html_report.hpp"
 #include "views/listing.hpp"
 #include "views/messages.hpp"
+#include "views/report_charts.hpp"
 #include "views/summary_charts.hpp"
 #include "views/summary_view.hpp"
 
@@ -158,35 +160,11 @@ private:
 };
 
 void write_report(const options& o, views::report_input& input, const views::message_capture* capture) {
-    std::vector<views::report_plot> plots;
-    const bool gnuplot = views::gnuplot_available();
-    if (!gnuplot) std::cerr << "garesult: gnuplot is not installed; the report shows text charts instead of images\n";
-    auto add = [&](const std::string& title, const std::string& script, auto text) {
-        views::report_plot p{title, "", ""};
-        if (gnuplot) {
-            try {
-                p.svg = views::run_gnuplot(script, views::image_kind::svg);
-            } catch (const std::runtime_error& e) {  // one chart lost is no reason to lose the report
-                std::cerr << "garesult: " << e.what() << " on the chart \"" << title
-                          << "\"; the report shows its text chart\n";
-            }
-        }
-        if (p.svg.empty()) {
-            std::ostringstream chart;
-            text(chart);
-            p.text = chart.str();
-        }
-        plots.push_back(std::move(p));
-    };
     const auto& s = input.summaries;
     if (!s.empty()) {
-        add("Runtime distribution (ECDF) of each setting", views::ecdf_script(s, views::image_kind::svg),
-            [&](std::ostream& out) { views::draw_ecdf_text(out, s); });
-        for (std::size_t p = 0; p < 6; ++p)
-            if (analysis::parameter_varies(s, p))
-                add(std::string("Response of the ert and the success rate to ") + analysis::parameter_letter(p),
-                    views::response_script(s, p, views::image_kind::svg),
-                    [&](std::ostream& out) { views::draw_response_text(out, s, p); });
+        input.figures.push_back(views::ecdf_figure(s));
+        for (std::size_t p = 0; p < analysis::kParameters; ++p)
+            if (analysis::parameter_varies(s, p)) input.figures.push_back(views::response_figure(s, p));
     }
     if (!s.empty()) {
         // The comparison's section, and its verdicts as marks in the summary table.
@@ -205,13 +183,13 @@ void write_report(const options& o, views::report_input& input, const views::mes
     const analysis::cost_unit unit = *analysis::unit_named(o.unit);
     std::vector<analysis::uncovered_setting> uncovered;
     const std::vector<analysis::anytime_setting> anytime = garesult::anytime_views(o.inputs, {{}, {}, unit}, uncovered);
-    if (std::string section = views::anytime_section_html(anytime, uncovered, unit, gnuplot); !section.empty())
+    if (std::string section = views::anytime_section_html(anytime, uncovered, unit); !section.empty())
         input.sections.push_back(std::move(section));
     if (capture != nullptr) {
         input.warnings = capture->lines();
         input.warning_count = capture->count();
     }
-    views::write_file_safely(o.report, views::html_report(input, plots, GADEMO_VERSION));
+    views::write_file_safely(o.report, views::html_report(input, GADEMO_VERSION));
 }
 
 }  // namespace
@@ -233,6 +211,13 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
         r.report().notices.push_back({path, {0, message}});
     };
     const std::vector<std::string> files = reading::find_inputs(o.inputs, report, notice);
+    // Where the output comes from: the first line of JSON Lines, a section of the report.
+    if (o.json || !o.report.empty()) {
+        const views::provenance origin = provenance_of(o.arguments, o.inputs, files, "results files");
+        if (o.json) out << views::provenance_json(origin);
+        r.report().date = origin.date;
+        r.report().provenance = views::provenance_html(origin);
+    }
     std::size_t read = 0;
     std::map<reading::content_digest, std::string> contents;  // the first file of each
     for (std::size_t i = 0; i < files.size() && output.error() == 0; ++i) {

@@ -101,6 +101,7 @@ int parse_command_line(int argc, char** argv, options& o) {
     collect->excludes(slurm)->excludes(slf)->excludes(dry);
     app.set_version_flag("--version", "gasweep " GADEMO_VERSION);
 
+    o.arguments.assign(argv + 1, argv + argc);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -11,6 +11,7 @@ inline constexpr int kNotDone = 1;   // a job failed or did not run
 inline constexpr int kTrouble = 2;   // bad command line or folder, nothing run
 
 struct options {
+    std::vector<std::string> arguments;  // the command line after the program's name, as given
     std::vector<std::string> parameters;
     std::string out = "sweep";
     std::optional<int> jobs;

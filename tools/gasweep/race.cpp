@@ -221,6 +221,8 @@ struct race_run {
     std::optional<sweep_record> record;
     bool trajectories = false;
     done_rule rule;
+    std::string started;    // when this run began, for commands.tsv
+    bool recorded = false;  // this run has its line there
     run_request request;
     std::optional<slurm_commands> slurm;
 };
@@ -261,6 +263,10 @@ int run_round_jobs(race_run& r, const race_progress& p, const round_plan& plan, 
             r.request.on_tick = [&] { progress->update(); };
         } else {
             r.request.on_tick = {};
+        }
+        if (!r.recorded) {
+            record_run(o, r.started, o.slurm || o.sshloginfile ? std::string() : r.request.gademo.string());
+            r.recorded = true;
         }
         state.jobs_may_run = true;
         int signal = 0;
@@ -389,7 +395,7 @@ int run_race(const options& o, run_state& state) {
         throw usage_error(shown(o.out) + " holds a sweep, not a race: resume it without --race");
     const race_setup race = holds_sweep ? race_of_folder(o) : race_of_command_line(o);
     check_value_lengths(race.settings);
-    race_run r{o, race, seeds_to_use(o, race.grid, holds_sweep), false, {}, {}, {}};
+    race_run r{o, race, seeds_to_use(o, race.grid, holds_sweep), false, {}, utc_now(), false, {}, {}};
     r.trajectories = wants_trajectories(o, holds_sweep, race.grid.size()) || (r.record && r.record->trajectories);
     // As a sweep's: trajectories count where the seeds are known to make them again.
     const bool checks_trajectories = r.trajectories && r.record.has_value();

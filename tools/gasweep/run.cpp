@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <iostream>
 
 #include "gasweep/outcome.hpp"
@@ -26,6 +27,7 @@ int run(const options& o, run_state& state) {
     // would run every setting to its most runs.
     if (o.race || (holds_race(o) && fs::exists(fs::path(o.out) / kSettingsFile))) return run_race(o, state);
     if (o.within || o.max_runs) throw usage_error("--within and --max-runs are options of a race (--race)");
+    const std::string started = utc_now();
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);
@@ -85,6 +87,9 @@ int run(const options& o, run_state& state) {
         std::cerr << '\n';
         return 128 + stop.signal;
     }
+
+    // The gademo that runs here; on other machines and Slurm nodes the trajectories name theirs.
+    if (!jobs.empty()) record_run(o, started, o.slurm || o.sshloginfile ? std::string() : request.gademo.string());
 
     if (o.slurm) {
         const fs::path script = fs::path(o.out) / kSlurmScript;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <iostream>
 #include <system_error>
 
@@ -170,6 +171,27 @@ std::size_t prepare_folder(const options& o, const std::vector<setting>& setting
     jobs = std::move(to_run);
     if (holds_sweep && record) restore_seeds_of_done_jobs(o, settings, jobs, *record);
     return not_made;
+}
+
+// A line that cannot be written costs the sweep nothing but the record: said, and the run
+// goes on.
+void record_run(const options& o, const std::string& started, const std::string& gademo) {
+    std::string command = "gasweep";
+    for (const std::string& a : o.arguments) command += " " + sweep::shell_word(a);
+    try {
+        sweep::record_command(o.out, {started, "gasweep " GADEMO_VERSION, gademo, command});
+    } catch (const std::system_error& e) {
+        std::cerr << "gasweep: warning: " << e.what() << "; the sweep goes on without the record of this run\n";
+    }
+}
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 }  // namespace gasweep

@@ -43,4 +43,11 @@ std::size_t prepare_folder(const options& o, const std::vector<sweep::setting>& 
                            const std::optional<sweep::sweep_record>& record, bool& resumable,
                            const std::filesystem::path* remake);
 
+// The run's line in commands.tsv: when it started, which gasweep, which gademo (its path,
+// when the jobs run here; the trajectories name its version) and its command line.
+void record_run(const options& o, const std::string& started, const std::string& gademo);
+
+// The time now, in UTC, as commands.tsv writes it.
+std::string utc_now();
+
 }  // namespace gasweep

@@ -2,8 +2,12 @@
 // The expected running time (ert) of a setting: the cost of all its runs divided by the
 // runs that reached the goal (Auger and Hansen 2005, "Performance evaluation of an
 // advanced local search evolutionary algorithm", CEC), with its interval.
+#include <cstdint>
+#include <limits>
+
 #include "statistics/counts.hpp"
 #include "statistics/interval.hpp"
+#include "statistics/sum.hpp"
 
 namespace statistics {
 
@@ -25,5 +29,25 @@ namespace statistics {
 // Without a success, the least a success can cost plus L (1 - p) / p at the top of p's
 // interval bounds the ert below, and nothing above (infinite). NaN bounds without runs.
 interval ert_interval(const run_counts& runs, double limit, double level = 0.95);
+
+// The runs as the interval needs them, gathered one at a time in memory that does not
+// grow with them (the ert per target of the anytime views, whose runs stop at many
+// figures): the same interval, the successes' spread by Welford's running sum of squared
+// deviations instead of a second pass over their counts.
+class ert_tally {
+public:
+    void add_success(double figure);
+    void add_miss(double figure);
+    std::uint64_t successes() const { return successes_; }
+
+private:
+    friend interval ert_interval(const ert_tally& runs, double limit, double level);
+    std::uint64_t successes_ = 0, misses_ = 0;
+    compensated_sum success_sum_, miss_sum_;
+    double mean_ = 0.0, squares_ = 0.0;
+    bool alike_ = false;
+    double least_ = std::numeric_limits<double>::infinity(), most_ = 0.0;
+};
+interval ert_interval(const ert_tally& runs, double limit, double level = 0.95);
 
 }  // namespace statistics

@@ -169,6 +169,37 @@ reading::job_results read_job_results(const std::filesystem::path& sweep, const 
                                      [](const std::string& path) { return printable(path); });
 }
 
+void record_command(const std::filesystem::path& folder, const reading::recorded_command& command) {
+    const std::filesystem::path path = folder / reading::kCommandsName;
+    // Without blocking: a FIFO planted at the name would wait for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot write", path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        fail("cannot write (not a regular file)", path);
+    }
+    // A file that a full disk left without its header, or cut inside a line, gets a
+    // header, or a line end, first: every whole line stays one command.
+    std::string text;
+    if (st.st_size == 0) {
+        text = reading::commands_header();
+    } else {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+        if (last != '\n') text = "\n";
+    }
+    text += reading::commands_line(command);
+    try {
+        write_all(fd, text, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) fail("cannot write", path);
+}
+
 void empty_folder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder);
     make_folder(folder);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reading/job_results.hpp"
+#include "reading/sweep_provenance.hpp"
 #include "reading/trajectories.hpp"
 #include "sweep/grid.hpp"
 
@@ -57,6 +58,11 @@ std::optional<std::string> expected_settings_text(const setting& s);
 // experiments), creating it when missing and
 // replacing anything that is not a real folder.
 void keep_experiments(const std::filesystem::path& folder, std::string_view kept);
+
+// Adds the line of a run of gasweep to the folder's commands.tsv (reading/
+// sweep_provenance.hpp), creating it with its header when there is none; never through a
+// link. Throws std::system_error (the caller holds the folder's lock).
+void record_command(const std::filesystem::path& folder, const reading::recorded_command& command);
 
 // Empties the folder of a job that starts again (creating it when missing).
 void empty_folder(const std::filesystem::path& folder);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 #include "analysis/settings.hpp"
 #include "reading/visible.hpp"
+#include "views/anytime_figures.hpp"
 #include "views/anytime_view.hpp"
 #include "views/figure.hpp"
 #include "views/styles.hpp"
@@ -124,28 +124,10 @@ std::string budget_script(const std::vector<anytime_setting>& by_setting, cost_u
     return script + "plot " + bands + lines + "\n";
 }
 
-namespace {
-
-// A gnuplot SVG as an element of the page: what stands before the <svg> tag (the XML
-// declaration, the document type) is left out, and the image scales with the page.
-std::string inline_svg(const std::string& svg) {
-    const std::size_t start = svg.find("<svg");
-    if (start == std::string::npos) return {};
-    std::string element = svg.substr(start);
-    const std::size_t tag_end = element.find('>');
-    element.insert(tag_end, " style=\"max-width:100%;height:auto\"");
-    return element;
-}
-
-std::string text_figure(const std::string& text) { return "<pre>" + html_escape(text) + "</pre>\n"; }
-
-}  // namespace
-
 std::string anytime_section_html(const std::vector<anytime_setting>& by_setting,
-                                 const std::vector<analysis::uncovered_setting>& uncovered, cost_unit unit,
-                                 bool images) {
+                                 const std::vector<analysis::uncovered_setting>& uncovered, cost_unit unit) {
     if (by_setting.empty()) return {};
-    std::string page = "<h2 id=\"anytime\">Anytime views</h2>\n<p>From the trajectories of " ;
+    std::string page = "<h2 id=\"anytime\">Anytime views</h2>\n<p>From the trajectories of ";
     std::uint64_t runs = 0, result_runs = 0;
     for (const anytime_setting& v : by_setting) runs += v.runs, result_runs += v.result_runs;
     for (const analysis::uncovered_setting& u : uncovered) result_runs += u.runs;
@@ -163,34 +145,11 @@ std::string anytime_section_html(const std::vector<anytime_setting>& by_setting,
             partial += (partial.empty() ? "" : "; ") + u.settings + " (none of " + std::to_string(u.runs) + " runs)";
         page += html_escape(partial) + ")";
     }
-    page += ". Fixed target: the fraction of (run, target) pairs reached by each budget, and the ert per target. "
-            "Fixed budget: the best distance so far, the median of the runs with their quartiles as a band. "
-            "Budgets in " +
+    page += ". Fixed target: the fraction of (run, target) pairs reached by each budget, and the ert per target "
+            "with its 95% interval. Fixed budget: the best distance so far, the median of the runs with their "
+            "quartiles as bands. Budgets in " +
             std::string(analysis::unit_name(unit)) + ".</p>\n";
-    auto add = [&](const std::string& title, auto script, auto text) {
-        page += "<figure>\n";
-        std::string shown;
-        if (images) {
-            try {
-                shown = inline_svg(run_gnuplot(script(), image_kind::svg));
-            } catch (const std::exception&) {
-                shown.clear();
-            }
-        }
-        if (shown.empty()) {
-            std::ostringstream chart;
-            text(chart);
-            shown = text_figure(chart.str());
-        }
-        page += shown + "<figcaption>" + html_escape(title) + "</figcaption>\n</figure>\n";
-    };
-    add("Runtime distribution over targets", [&] { return target_script(by_setting, unit, image_kind::svg); },
-        [&](std::ostream& o) { draw_target_text(o, by_setting, unit); });
-    add("ert per target", [&] { return ert_script(by_setting, unit, image_kind::svg); },
-        [&](std::ostream& o) { print_ert_per_target(o, by_setting, unit, format::table); });
-    add("Best distance so far by budget", [&] { return budget_script(by_setting, unit, image_kind::svg); },
-        [&](std::ostream& o) { draw_budget_text(o, by_setting, unit); });
-    return page;
+    return page + target_figure(by_setting, unit) + ert_figure(by_setting, unit) + budget_figure(by_setting, unit);
 }
 
 }  // namespace views

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "analysis/settings.hpp"
 #include "reading/visible.hpp"
 #include "views/figure.hpp"
 #include "views/text.hpp"
@@ -13,17 +14,24 @@ namespace views {
 
 namespace {
 
-// The settings' values but the task's (G and E), as "K=10 M=0.900 ...".
-std::string setting_label(const analysis::setting_summary& s) {
-    const reading::parameter_fields& v = s.values;
+// The settings' values but the task's (G and E), as "K=10 M=0.900": those that differ
+// between the settings of the report (`shown`), or all four when none does.
+std::string setting_label(const analysis::setting_summary& s, const std::vector<std::size_t>& shown) {
     std::string label;
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"K", &v.capacity}, {"M", &v.mutation}, {"CI", &v.crossover}, {"T", &v.transcription}};
-    for (const auto& [name, value] : fields) {
+    for (const std::size_t p : shown) {
+        const std::string& value = analysis::parameter_value(s, p);
         if (!label.empty()) label += ' ';
-        label += std::string(name) + "=" + (value->empty() ? "?" : *value);
+        label += std::string(analysis::parameter_letter(p)) + "=" + (value.empty() ? "?" : value);
     }
     return label;
+}
+
+// The parameters that name a setting within its task: K, M, C and T where they differ.
+std::vector<std::size_t> label_parameters(const std::vector<analysis::setting_summary>& summaries) {
+    std::vector<std::size_t> shown;
+    for (const std::size_t p : {0, 3, 4, 5})
+        if (analysis::parameter_varies(summaries, p)) shown.push_back(p);
+    return shown.empty() ? std::vector<std::size_t>{0, 3, 4, 5} : shown;
 }
 
 std::string p_text(double p) {
@@ -135,6 +143,7 @@ void print_comparisons(std::ostream& out, const std::vector<analysis::task_compa
 
 std::string compare_section_html(const std::vector<analysis::setting_summary>& summaries) {
     const std::vector<analysis::task_comparison> tasks = analysis::compare_settings(summaries);
+    const std::vector<std::size_t> shown = label_parameters(summaries);
     std::ostringstream page;
     page << "<h2>Comparison</h2>\n<p>Settings are compared within a task, the same goal and error level. The "
             "setting of least ert is the best (&#9733;). Every other is compared with it by the ratio of their "
@@ -155,27 +164,29 @@ std::string compare_section_html(const std::vector<analysis::setting_summary>& s
         bool first = true;
         for (const analysis::comparison& c : task.rows)
             if (c.may_be_best) {
-                page << (first ? "" : ", ") << html_escape(reading::visible_text(setting_label(*c.setting)));
+                page << (first ? "" : ", ") << html_escape(reading::visible_text(setting_label(*c.setting, shown)));
                 first = false;
             }
         page << ".</p>\n";
-        page << "<div class=\"scroll\"><table class=\"comparison\">\n<thead><tr><th scope=\"col\"></th>"
-                "<th scope=\"col\">setting</th><th scope=\"col\">runs</th><th scope=\"col\">successes</th>"
-                "<th scope=\"col\">ert</th><th scope=\"col\">ratio</th><th scope=\"col\">ratio interval</th>"
-                "<th scope=\"col\">Fisher p</th><th scope=\"col\">log-rank p</th><th scope=\"col\">runs needed</th>"
-                "<th scope=\"col\">verdict</th></tr></thead>\n<tbody>\n";
+        page << "<div class=\"box\"><table class=\"comparison fit\">\n<thead><tr><th scope=\"col\"></th>"
+                "<th scope=\"col\">setting</th><th scope=\"col\">runs</th>"
+                "<th scope=\"col\" data-drop=\"3\">successes</th><th scope=\"col\">ert</th>"
+                "<th scope=\"col\">ratio</th><th scope=\"col\" data-drop=\"4\">ratio interval</th>"
+                "<th scope=\"col\" data-drop=\"1\">Fisher p</th><th scope=\"col\" data-drop=\"1\">log-rank p</th>"
+                "<th scope=\"col\" data-drop=\"2\">runs needed</th><th scope=\"col\">verdict</th></tr></thead>\n"
+                "<tbody>\n";
         for (const analysis::comparison& c : task.rows) {
             const analysis::setting_summary& s = *c.setting;
             const bool open = !c.best && c.may_be_best;
             page << "<tr class=\"" << (c.best ? "best" : c.may_be_best ? "may-be-best" : c.distinguishable ? "worse" : "unknown")
-                 << "\"><td>" << (c.best ? "&#9733;" : c.may_be_best ? "&#8776;" : "") << "</td><td>"
-                 << html_escape(reading::visible_text(setting_label(s))) << "</td><td class=\"n\">" << s.runs
+                 << "\"><td class=\"mark\">" << (c.best ? "&#9733;" : c.may_be_best ? "&#8776;" : "") << "</td><td class=\"setting\">"
+                 << html_escape(reading::visible_text(setting_label(s, shown))) << "</td><td class=\"n\">" << s.runs
                  << "</td><td class=\"n\">" << s.successes << "</td><td class=\"n\">" << table_figure(s.ert, 2)
                  << "</td><td class=\"n\">" << table_figure(c.effect.ratio, 3) << "</td><td class=\"n\">"
                  << (c.best ? "" : table_figure(c.effect.bounds.low, 3) + ".." + table_figure(c.effect.bounds.high, 3))
                  << "</td><td class=\"n\">" << (c.best ? "" : p_text(c.fisher_holm)) << "</td><td class=\"n\">"
                  << (c.best ? "" : p_text(c.logrank_holm)) << "</td><td class=\"n\">"
-                 << (open ? runs_text(c.runs_needed) : "") << "</td><td>" << verdict(task, c) << "</td></tr>\n";
+                 << (open ? runs_text(c.runs_needed) : "") << "</td><td class=\"verdict\">" << verdict(task, c) << "</td></tr>\n";
         }
         page << "</tbody>\n</table></div>\n";
     }

@@ -2,91 +2,13 @@
 
 #include <sstream>
 
+#include "analysis/settings.hpp"
 #include "views/figure.hpp"
+#include "views/provenance.hpp"
+#include "views/report_script.hpp"
 #include "views/text.hpp"
 
 namespace views {
-
-namespace {
-
-std::string base64(const std::string& bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += kDigits[(v >> 6) & 63];
-        out += kDigits[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-constexpr const char* kStyle = R"(
-body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 100%; }
-h1, h2, p, li, figcaption { overflow-wrap: anywhere; }
-.box, .scroll { max-width: 100%; overflow-x: auto; }
-table { border-collapse: collapse; font-size: 0.9em; }
-th, td { border: 1px solid #bbb; padding: 0.2em 0.5em; }
-th { background: #eee; cursor: pointer; user-select: none; }
-th[aria-sort=ascending]::after { content: " \25B2"; }
-th[aria-sort=descending]::after { content: " \25BC"; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.source { min-width: 12em; overflow-wrap: anywhere; }
-tr.best { background: #d9f2d9; }
-tr.may-be-best { background: #eef8ee; }
-td.mark { text-align: center; font-weight: bold; }
-figure { margin: 1em 0; }
-img.chart { width: 100%; max-width: 1200px; height: auto; border: 1px solid #ddd; }
-pre { background: #f6f6f6; padding: 0.5em; overflow-x: auto; max-width: 100%; }
-.warnings { border-left: 4px solid #c8102e; background: #fdf0f0; padding: 0.3em 1em; }
-)";
-
-// Sorting by a click on a header: numbers by value (inf above every figure, unknown last),
-// texts by code order; a second click reverses.
-constexpr const char* kScript = R"(
-(function () {
-  var table = document.getElementById('summary');
-  if (!table) return;
-  var headers = table.tHead.rows[0].cells;
-  function key(cell) {
-    var t = cell.textContent;
-    if (!cell.classList.contains('n')) return t;
-    if (t === '') return Infinity;
-    if (t === 'inf') return Number.MAX_VALUE;
-    var v = parseFloat(t);
-    return isNaN(v) ? Infinity : v;
-  }
-  Array.prototype.forEach.call(headers, function (th, column) {
-    th.addEventListener('click', function () {
-      var ascending = th.getAttribute('aria-sort') !== 'ascending';
-      Array.prototype.forEach.call(headers, function (h) { h.removeAttribute('aria-sort'); });
-      th.setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
-      var body = table.tBodies[0];
-      var rows = Array.prototype.slice.call(body.rows);
-      rows.sort(function (a, b) {
-        var x = key(a.cells[column]), y = key(b.cells[column]);
-        var order = x < y ? -1 : x > y ? 1 : 0;
-        return ascending ? order : -order;
-      });
-      rows.forEach(function (r) { body.appendChild(r); });
-    });
-  });
-})();
-)";
-
-}  // namespace
 
 namespace {
 
@@ -132,84 +54,139 @@ struct mark {
 };
 mark mark_of(standing s) {
     switch (s) {
-        case standing::best: return {"best", "best"};
-        case standing::may_be_best: return {"may be best", "may-be-best"};
+        case standing::best: return {"&#9733;", "best"};
+        case standing::may_be_best: return {"&#8776;", "may-be-best"};
         default: return {"", ""};
     }
 }
 
+// The parameters every setting shares: "G = 3.14159000, E = 100, ..." (empty when none is
+// shared, or there is no setting).
+std::string shared_parameters(const std::vector<analysis::setting_summary>& summaries) {
+    std::string text;
+    if (summaries.empty()) return text;
+    for (std::size_t p = 0; p < analysis::kParameters; ++p) {
+        if (analysis::parameter_varies(summaries, p)) continue;
+        const std::string& v = analysis::parameter_value(summaries.front(), p);
+        text += (text.empty() ? "" : ", ") + std::string(analysis::parameter_letter(p)) + " = " + (v.empty() ? "?" : v);
+    }
+    return text;
+}
+
+// What the sources of the rows share at their start and end, up to a '/': the table shows
+// what lies between (a sweep's job folder), its header the rest.
+std::pair<std::size_t, std::size_t> shared_source_ends(const std::vector<analysis::setting_summary>& summaries) {
+    const std::string* first = nullptr;
+    std::size_t start = 0, end = 0;
+    for (const analysis::setting_summary& s : summaries) {
+        if (s.files != 1) return {0, 0};
+        if (first == nullptr) {
+            first = &s.source;
+            start = end = s.source.size();
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < start && i < s.source.size() && s.source[i] == (*first)[i]) ++i;
+        start = i;
+        std::size_t j = 0;
+        while (j < end && j < s.source.size() && s.source[s.source.size() - 1 - j] == (*first)[first->size() - 1 - j])
+            ++j;
+        end = j;
+    }
+    if (first == nullptr || summaries.size() < 2) return {0, 0};
+    const std::size_t slash = first->rfind('/', start == 0 ? std::string::npos : start - 1);
+    start = slash == std::string::npos || start == 0 ? 0 : slash + 1;
+    const std::size_t tail = end == 0 ? std::string::npos : first->find('/', first->size() - end);
+    end = tail == std::string::npos ? 0 : first->size() - tail;
+    if (start + end >= first->size()) return {0, 0};
+    return {start, end};
+}
+
+constexpr std::size_t kLongValue = 12;
+
 void print_summary_table(std::ostringstream& page, const report_input& input) {
-    const std::string unit(input.summaries.empty() ? "evaluations"
-                                                   : analysis::unit_name(input.summaries.front().unit));
-    const bool marks = input.standings.size() == input.summaries.size() && !input.summaries.empty();
-    page << "<h2>Summary</h2>\n<p>Per setting: runs, successes, success rate with its Wilson 95% interval, "
-            "ert (the cost of all runs in "
+    const std::vector<analysis::setting_summary>& summaries = input.summaries;
+    const std::string unit(summaries.empty() ? "evaluations" : analysis::unit_name(summaries.front().unit));
+    const bool marks = input.standings.size() == summaries.size() && !summaries.empty();
+    page << "<h2 id=\"summary-heading\">Summary</h2>\n<p>Per setting: runs, successes, success rate with its Wilson "
+            "95% interval, ert (the cost of all runs in "
          << unit
          << ", a miss counting what it ran, divided by the successes) with its 95% interval, quartiles of the "
             "cost of the successes, mean figure of merit. Click a column header to sort.";
     if (marks)
-        page << " <strong>best</strong>: the setting of least ert among those of its goal and error level; "
-                "<strong>may be best</strong>: not told apart from it by the ratio of their erts; these and the "
-                "best form the set that may be the best (see the comparison).";
-    page << "</p>\n<div class=\"box\">\n<table id=\"summary\">\n<thead><tr>";
-    const std::vector<std::string> headers = {"K", "goal", "E", "M", "CI", "T", "runs", "successes", "success rate",
-                                              "rate low", "rate high", "ert (" + unit + ")", "ert low", "ert high",
-                                              "q1", "median", "q3", "mean FOM", "source"};
-    if (marks) page << "<th scope=\"col\">mark</th>";
-    for (const std::string& h : headers) page << "<th scope=\"col\">" << h << "</th>";
+        page << " &#9733;: the best, the setting of least ert among those of its goal and error level; &#8776;: "
+                "it may be the best, not told apart from the best by the ratio of their erts; these and the best "
+                "form the set that may be the best (see the comparison).";
+    page << "</p>\n<div class=\"box\">\n<table id=\"summary\" class=\"sortable fit\">\n<thead><tr>";
+    std::vector<std::size_t> shown_parameters;
+    for (std::size_t p = 0; p < analysis::kParameters; ++p)
+        if (analysis::parameter_varies(summaries, p)) shown_parameters.push_back(p);
+    const auto [cut_start, cut_end] = shared_source_ends(summaries);
+    std::string source_title = "source";
+    if (cut_start + cut_end > 0) {
+        const std::string& s = summaries.front().source;
+        source_title += " (" + s.substr(0, cut_start) + "\u2026" + s.substr(s.size() - cut_end) + ")";
+    }
+    // Title, and the order in which the page leaves the column out when the window is narrow (0: never).
+    std::vector<std::pair<std::string, int>> headers;
+    if (marks) headers.emplace_back("", 0);
+    for (const std::size_t p : shown_parameters) headers.emplace_back(analysis::parameter_letter(p), 0);
+    for (const auto& h : std::vector<std::pair<std::string, int>>{
+             {"runs", 0}, {"successes", 4}, {"rate", 0}, {"rate 95%", 5}, {"ert", 0},
+             {"ert 95%", 0}, {"q1", 3}, {"median", 0}, {"q3", 3}, {"mean FOM", 2}, {source_title, 1}})
+        headers.push_back(h);
+    for (const auto& [title, drop] : headers) {
+        page << "<th scope=\"col\"";
+        if (drop > 0) page << " data-drop=\"" << drop << "\"";
+        if (title.rfind("source", 0) == 0) page << " data-name=\"source\"";
+        page << ">" << html_escape(title) << "</th>";
+    }
     page << "</tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < input.summaries.size(); ++i) {
-        const analysis::setting_summary& s = input.summaries[i];
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+        const analysis::setting_summary& s = summaries[i];
         auto n = [&](const std::string& v) { page << "<td class=\"n\">" << html_escape(v) << "</td>"; };
         auto f = [&](const std::optional<double>& v, int decimals) { n(v ? fixed_text(*v, decimals) : ""); };
+        auto range = [&](double low, double high, int decimals) {
+            n(fixed_text(low, decimals) + ".." + fixed_text(high, decimals));
+        };
         const mark m = marks ? mark_of(input.standings[i]) : mark{"", ""};
         page << (*m.row_class ? std::string("<tr class=\"") + m.row_class + "\">" : std::string("<tr>"));
         if (marks) page << "<td class=\"mark\">" << m.text << "</td>";
-        for (const std::string* v : {&s.values.capacity, &s.values.goal, &s.values.error_level, &s.values.mutation,
-                                     &s.values.crossover, &s.values.transcription})
-            n(*v);
+        // A value longer than a number usually is (a goal of 1e20 in fixed notation) may wrap.
+        for (const std::size_t p : shown_parameters) {
+            const std::string& v = analysis::parameter_value(s, p);
+            if (v.size() <= kLongValue) n(v);
+            else page << "<td class=\"n long\">" << html_escape(v) << "</td>";
+        }
         n(std::to_string(s.runs));
         n(std::to_string(s.successes));
         f(s.success_rate, 3);
-        f(s.success_interval.low, 4);
-        f(s.success_interval.high, 4);
+        range(s.success_interval.low, s.success_interval.high, 4);
         f(s.ert, 2);
-        f(s.ert_interval.low, 2);
-        f(s.ert_interval.high, 2);
+        range(s.ert_interval.low, s.ert_interval.high, 2);
         f(s.cost_q1, 2);
         f(s.cost_median, 1);
         f(s.cost_q3, 2);
         f(s.mean_fom, 3);
-        page << "<td class=\"source\">" << html_escape(s.files == 1 ? s.source : std::to_string(s.files) + " files")
+        const std::string source = s.files == 1 ? s.source : std::to_string(s.files) + " files";
+        const std::string shown_source = s.files == 1 && cut_start + cut_end > 0 && source.size() > cut_start + cut_end
+                                             ? source.substr(cut_start, source.size() - cut_start - cut_end)
+                                             : source;
+        page << "<td class=\"source\" title=\"" << html_escape(source) << "\">" << html_escape(shown_source)
              << "</td></tr>\n";
     }
     page << "</tbody>\n</table>\n</div>\n";
 }
 
-void print_plots(std::ostringstream& page, const std::vector<report_plot>& plots) {
-    page << "<h2>Plots</h2>\n";
-    for (const report_plot& p : plots) {
-        page << "<figure>\n";
-        if (!p.svg.empty()) {
-            page << "<img class=\"chart\" alt=\"" << html_escape(p.title) << "\" src=\"data:image/svg+xml;base64,"
-                 << base64(p.svg) << "\">\n";
-        } else {
-            page << "<pre>";
-            std::size_t from = 0;
-            while (from < p.text.size()) {
-                const std::size_t end = p.text.find('\n', from);
-                page << html_escape(p.text.substr(from, end - from)) << '\n';
-                if (end == std::string::npos) break;
-                from = end + 1;
-            }
-            page << "</pre>\n";
-        }
-        page << "<figcaption>" << html_escape(p.title) << "</figcaption>\n</figure>\n";
-    }
+void print_figures(std::ostringstream& page, const std::vector<std::string>& figures) {
+    if (figures.empty()) return;
+    page << "<h2 id=\"charts\">Charts</h2>\n<p>Click a key below a chart to hide or show its curve; point at a "
+            "curve to read its figures.</p>\n";
+    for (const std::string& f : figures) page << f;
 }
 
 // Every message of the run (inputs not read, malformed records, other spellings and copies
-// of results files, a missing gnuplot), in the order given.
+// of results files), in the order given.
 void print_warnings(std::ostringstream& page, const report_input& input) {
     page << "<h2 id=\"warnings\">Warnings</h2>\n";
     if (input.warning_count == 0) {
@@ -227,23 +204,30 @@ void print_warnings(std::ostringstream& page, const report_input& input) {
 
 }  // namespace
 
-std::string html_report(const report_input& input, const std::vector<report_plot>& plots, const std::string& version) {
+std::string html_report(const report_input& input, const std::string& version) {
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
             "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-         << "<title>gademo results: comparison of settings</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
-         << "<h1>Comparison of settings</h1>\n<p>Made by garesult " << html_escape(version) << " from "
-         << plural(input.files.size(), "results file", "results files") << ", "
+         << "<title>gademo results: comparison of settings</title>\n<style>" << report_style()
+         << "</style>\n</head>\n<body>\n"
+         << "<h1>Comparison of settings</h1>\n<p>Made by garesult " << html_escape(version);
+    if (!input.date.empty()) page << " on " << date_html(input.date);
+    page << " from " << plural(input.files.size(), "results file", "results files") << ", "
          << plural(input.summaries.size(), "setting", "settings") << ".</p>\n";
+    if (const std::string shared = shared_parameters(input.summaries); !shared.empty())
+        page << "<p class=\"common\" id=\"common\">"
+             << (input.summaries.size() == 1 ? "The setting: " : "Every setting has ") << html_escape(shared)
+             << (input.summaries.size() == 1 ? "." : "; the tables and charts leave them out.") << "</p>\n";
     print_warning_note(page, input);
+    page << input.provenance;
     print_inputs(page, input);
     print_summary_table(page, input);
     for (const std::string& section : input.sections) page << section;
-    print_plots(page, plots);
+    print_figures(page, input.figures);
     print_warnings(page, input);
-    page << "<script>" << kScript << "</script>\n</body>\n</html>\n";
+    page << "<script>" << report_script() << "</script>\n</body>\n</html>\n";
     return page.str();
 }
 

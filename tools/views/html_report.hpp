@@ -1,12 +1,12 @@
 #pragma once
 // The comparison report: one self-contained HTML page (no network, no external script,
-// style or font) with the number of inputs read (their list folded away), the summary
-// table (sorted by a click on a column header, scrolled inside its box when wider than the
-// window, the best setting of each task and the others that may be the best marked),
-// the ECDF and a response plot for every parameter that varies, inline as SVG images that
-// scale with the window, and every warning of the run.
-#include <ostream>
-#include <streambuf>
+// style or font) with where it came from (provenance.hpp), the parameters that every
+// setting shares (said once, and left out of the tables and labels), the number of inputs
+// read (their list folded away), the summary table (sorted by a click on a column header,
+// the best setting of each task and the others that may be the best marked; fitted to
+// the window by leaving out the columns least needed, which a button shows again), the
+// sections of other views, the ECDF and a response chart for every parameter that varies
+// (report_charts.hpp), and every warning of the run.
 #include <string>
 #include <vector>
 
@@ -34,15 +34,14 @@ struct report_input {
     std::vector<standing> standings;                // one per summary, or none without a comparison
     std::vector<std::string> warnings;              // every message of the run, as on standard error
     std::size_t warning_count = 0;                  // also those beyond the ones kept
-    std::vector<std::string> sections;              // whole HTML sections added by other views
+    std::string date;                               // when the page was made (provenance.hpp)
+    std::string provenance;                         // where the page came from, as HTML (provenance_html)
+    // Whole HTML sections added by other views, after the summary; a chart among them
+    // drawn with svg_chart.hpp gets its keys and its hovering from the page's script.
+    std::vector<std::string> sections;
+    std::vector<std::string> figures;               // the summary's charts (report_charts.hpp), last
 };
 
-// A plot for the page: the SVG image through gnuplot, or the text chart when gnuplot is
-// not there (`svg` empty).
-struct report_plot {
-    std::string title, svg, text;
-};
-
-std::string html_report(const report_input& input, const std::vector<report_plot>& plots, const std::string& version);
+std::string html_report(const report_input& input, const std::string& version);
 
 }  // namespace views

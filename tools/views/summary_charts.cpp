@@ -145,10 +145,14 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
     out << "Runs that reached the goal by each cost (fraction of all runs; " << unit_text(summaries)
         << " on a log scale)\n";
     const bool any = largest_fraction(curves) > 0;
+    const axis_scale x = ecdf_extent(curves);
+    std::vector<double> scores;
+    for (const ecdf_curve& c : curves)
+        scores.push_back(analysis::log_axis_mean(c.steps, x.from_axis(x.low), x.from_axis(x.high), 0.0));
+    const std::vector<std::size_t> precedence = precedence_by(scores, true);
     if (any) {
-        const axis_scale x = ecdf_extent(curves);
         const double top = fraction_top(largest_fraction(curves));
-        std::vector<std::string> grid(kHeight, std::string(kWidth, ' '));
+        mark_grid grid(kHeight, kWidth);
         for (std::size_t c = 0; c < curves.size(); ++c) {
             std::size_t next = 0;
             double fraction = 0.0;
@@ -160,15 +164,15 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
                 while (next < curves[c].steps.size() && curves[c].steps[next].first <= g * (1 + 1e-12))
                     fraction = curves[c].steps[next++].second;
                 if (next == 0) continue;
-                put_mark(grid, col, std::lround((1.0 - fraction / top) * (kHeight - 1)), curve_mark(c));
+                grid.put(col, std::lround((1.0 - fraction / top) * (kHeight - 1)), c, precedence[c]);
             }
         }
         std::vector<std::string> labels(kHeight);
         labels[0] = short_number(top);
         labels[kHeight / 2] = short_number(top / 2);
         labels[kHeight - 1] = "0.0";
-        print_grid(out, grid, labels, kLabelWidth, short_number(x.from_axis(x.low)), short_number(x.from_axis(x.high)),
-                   unit_text(summaries));
+        print_grid(out, grid.rows(), labels, kLabelWidth, short_number(x.from_axis(x.low)),
+                   short_number(x.from_axis(x.high)), unit_text(summaries));
     } else {
         out << "  (no run reached the goal)\n";
     }
@@ -178,7 +182,7 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
         else if (curves[c].steps.empty()) out << ": costs unknown";
         out << " (budget " << fixed_text(curves[c].budget, 0) << ")\n";
     }
-    if (curves.size() > 1) out << "  *  more than one curve\n";
+    if (any) print_meeting_note(out, precedence, "the higher curves over the whole axis first");
 }
 
 namespace {
@@ -258,21 +262,33 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
         const axis_scale y = ert_extent(curves);
         // A top row holds the settings without a success: their ert is infinite.
         const int top = never ? 1 : 0;
-        std::vector<std::string> grid(kHeight + top, std::string(kWidth, ' '));
+        mark_grid grid(static_cast<std::size_t>(kHeight + top), kWidth);
         double x_low = HUGE_VAL, x_high = -HUGE_VAL;
         for (const response_curve& c : curves)
             for (const response_point& p : c.points) x_low = std::min(x_low, p.x), x_high = std::max(x_high, p.x);
         const axis_scale xs{x.scale.log, x.scale.to_axis(x_low), x.scale.to_axis(x_high)};
+        // The curves' marks at one value stand side by side, as far apart as the closest
+        // values leave room for.
+        std::vector<long> columns;
+        for (const response_curve& c : curves)
+            for (const response_point& p : c.points) columns.push_back(std::lround(xs.fraction(p.x) * (kWidth - 1)));
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        long gap = kWidth;
+        for (std::size_t i = 1; i < columns.size(); ++i) gap = std::min(gap, columns[i] - columns[i - 1]);
+        const long step = curves.size() > 1 ? std::max<long>(0, std::min<long>(2, (gap - 1) / static_cast<long>(curves.size()))) : 0;
         for (std::size_t c = 0; c < curves.size(); ++c)
             for (const response_point& p : curves[c].points) {
-                const long column = std::lround(xs.fraction(p.x) * (kWidth - 1));
+                const long shift = step * (static_cast<long>(c) - static_cast<long>(curves.size() - 1) / 2);
+                const long column =
+                    std::clamp<long>(std::lround(xs.fraction(p.x) * (kWidth - 1)) + shift, 0, kWidth - 1);
                 if (std::isnan(p.summary->ert)) continue;
                 if (!reached(*p.summary)) {
-                    put_mark(grid, column, 0, curve_mark(c));
+                    grid.put(column, 0, c, c);
                     continue;
                 }
                 const double fy = 1.0 - y.fraction(p.summary->ert);
-                put_mark(grid, column, top + std::lround(fy * (kHeight - 1)), curve_mark(c));
+                grid.put(column, top + std::lround(fy * (kHeight - 1)), c, c);
             }
         std::vector<std::string> labels(kHeight + top);
         if (never) labels[0] = "no succ.";
@@ -280,7 +296,7 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
             labels[top] = short_number(y.from_axis(y.high));
             labels[top + kHeight - 1] = short_number(y.from_axis(y.low));
         }
-        print_grid(out, grid, labels, kLabelWidth, short_number(x_low), short_number(x_high), letter);
+        print_grid(out, grid.rows(), labels, kLabelWidth, short_number(x_low), short_number(x_high), letter);
     } else {
         out << "  (no setting to chart)\n";
     }
@@ -295,7 +311,11 @@ void draw_response_text(std::ostream& out, const std::vector<setting_summary>& s
                 << (reached(s) ? "" : ": no run reached the goal") << "\n";
         }
     }
-    if (curves.size() > 1) out << "  *  more than one curve\n";
+    if (any || never) {
+        std::vector<std::size_t> in_order(curves.size());
+        for (std::size_t c = 0; c < curves.size(); ++c) in_order[c] = c;
+        print_meeting_note(out, in_order, "in the legend's order");
+    }
 }
 
 std::string ecdf_script(const std::vector<setting_summary>& summaries, image_kind kind) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/analysis/summaries_by_hand.hpp"
+#include "statistics/ert.hpp"
 #include "tools/reading/runs_by_hand.hpp"
 
 namespace {
@@ -90,6 +91,66 @@ TEST(AnytimeViews, DefaultTargetsRunFromTheGoalToTheTolerance) {
     const auto v = tools_test::anytime_of(negative, {{}, {}, analysis::cost_unit::generations});
     EXPECT_EQ(v[0].per_target.back().reached, 1u);  // 5 % is within the tolerance's size
     EXPECT_DOUBLE_EQ(v[0].per_target.back().ert, 7);
+}
+
+// The interval of the ert per target is the summary's, over the runs by the generation
+// they reached the target in and those that stopped without: a run that reached the goal
+// above a target below the tolerance stops short of it, at its own last generation.
+TEST(AnytimeViews, ErtPerTargetHasTheSummarysInterval) {
+    const auto views = tools_test::anytime_of(tools_test::two_trajectories(),
+                                              {{100, 50, 10, 1}, {}, analysis::cost_unit::evaluations});
+    const anytime_setting& v = views[0];
+    ASSERT_EQ(v.per_target.size(), 4u);
+    const std::vector<statistics::run_counts> counts = {
+        {{{1, 1}, {2, 1}}, {}},   // 100 %: generations 1 and 2
+        {{{3, 1}, {10, 1}}, {}},  // 50 %
+        {{{5, 1}}, {{256, 1}}},   // 10 %, the tolerance: the goal in 5, a miss
+        {{}, {{5, 1}, {256, 1}}}, // 1 %: nobody; the first run stopped at 5
+    };
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const statistics::interval g = statistics::ert_interval(counts[i], 256);
+        EXPECT_DOUBLE_EQ(v.per_target[i].ert_interval.low, 10 * g.low) << v.per_target[i].target;
+        if (std::isinf(g.high)) EXPECT_TRUE(std::isinf(v.per_target[i].ert_interval.high));
+        else EXPECT_DOUBLE_EQ(v.per_target[i].ert_interval.high, 10 * g.high) << v.per_target[i].target;
+        EXPECT_LE(v.per_target[i].ert_interval.low, v.per_target[i].ert);
+    }
+    EXPECT_TRUE(std::isinf(v.per_target[3].ert));
+}
+
+// A run at the goal is counted at each budget from its last generation on, so that a
+// quartile among those runs reads "reached", not the tolerance as a distance.
+TEST(AnytimeViews, CountsTheRunsAtTheGoalByEachBudget) {
+    const auto views = tools_test::anytime_of(tools_test::two_trajectories(), {{}, {40, 50}, analysis::cost_unit::evaluations});
+    const anytime_setting& v = views[0];
+    for (const analysis::budget_point& p : v.curve) EXPECT_EQ(p.reached, p.budget >= 50 ? 1u : 0u) << p.budget;
+    EXPECT_EQ(v.table[0].at.reached, 0u);
+    EXPECT_EQ(v.table[1].at.reached, 1u);
+    struct row {
+        std::uint64_t reached, runs;
+        double p;
+        bool goal;
+    };
+    const row rows[] = {
+        {0, 5, 0.5, false}, {3, 5, 0.5, true},  {2, 5, 0.5, false}, {2, 4, 0.25, true}, {1, 4, 0.25, false},
+        {4, 4, 0.75, true}, {1, 1, 0.5, true},  {1, 2, 0.5, false}, {0, 0, 0.5, false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(analysis::goal_reached(r.reached, r.runs, r.p), r.goal) << r.reached << " of " << r.runs << " at " << r.p;
+}
+
+// Settings whose curves cross are ranked by where they lie on the whole.
+TEST(AnytimeViews, ScoresSettingsOverTheBudgetsTheyShare) {
+    const std::string fast = "K:10 G:  3.14159000 E:10 M:0.500 CI:0.500 T:0.950";
+    const std::string slow = "K:10 G:  3.14159000 E:10 M:0.900 CI:0.500 T:0.950";
+    const std::string text = tools_test::kTrajectoriesHeader + "1\t" + fast + "\tachieved\t20\t1:90.00000 2:40.00000\n" +
+                             "2\t" + fast + "\tachieved\t30\t1:90.00000 3:50.00000\n" + "1\t" + slow +
+                             "\tmissed\t256\t1:50.00000 100:20.00000\n" + "2\t" + slow +
+                             "\tmissed\t256\t1:60.00000 200:15.00000\n";
+    const auto views = tools_test::anytime_of(text, {{}, {}, analysis::cost_unit::generations});
+    ASSERT_EQ(views.size(), 2u);
+    const std::vector<double> budget = analysis::budget_scores(views), target = analysis::target_scores(views);
+    EXPECT_LT(budget[0], budget[1]) << "M=0.5 lies lower on the whole, though higher at first";
+    EXPECT_GT(target[0], target[1]);
 }
 
 }  // namespace

@@ -36,4 +36,17 @@ TEST(EcdfCurves, MergeOnlyCurvesOfTheSameStepsAndBudget) {
                                           "rounded up";
 }
 
+// The mean of a step curve over a log axis, worked out by hand: 0 over the first decade,
+// 0.5 over the second, 1 over the third.
+TEST(Curves, MeanOverALogAxis) {
+    const std::vector<std::pair<double, double>> steps = {{10, 0.5}, {100, 1.0}};
+    EXPECT_DOUBLE_EQ(analysis::log_axis_mean(steps, 1, 1000, 0.0), 0.5);
+    EXPECT_DOUBLE_EQ(analysis::log_axis_mean(steps, 10, 1000, 0.0), 0.75);
+    EXPECT_DOUBLE_EQ(analysis::log_axis_mean(steps, 1, 10, 0.25), 0.25) << "before the first step";
+    EXPECT_DOUBLE_EQ(analysis::log_axis_mean({}, 1, 100, 3.0), 3.0);
+    EXPECT_TRUE(std::isinf(analysis::log_axis_mean({{10, HUGE_VAL}}, 1, 100, 0.0)));
+    EXPECT_TRUE(std::isnan(analysis::log_axis_mean(steps, 0, 100, 0.0))) << "no log axis from 0";
+    EXPECT_TRUE(std::isnan(analysis::log_axis_mean(steps, 100, 100, 0.0)));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.hpp"
+#include "support/json_lines.hpp"
 #include "tools/reading/hand_made_records.hpp"
 
 using tools_test::record;
@@ -159,7 +160,7 @@ TEST(GaresultResults, CheckReportsEveryFaultWithItsOffsetAndFails) {
     const child_result listing =
         run_child(program_in(dir.path(), {"--json", dir.file("GaResult.Dat")}, GARESULT_BINARY));
     EXPECT_EQ(listing.exit_code(), 0) << "without --check the problems are only reported";
-    EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 1) << "the one good experiment";
+    EXPECT_EQ(json_records(listing.out).size(), 1u) << "the one good experiment";
     EXPECT_NE(listing.err.find("garesult: " + dir.file("GaResult.Dat") + ": byte 405: trailing partial record"),
               std::string::npos)
         << listing.err;
@@ -174,7 +175,7 @@ TEST(GaresultResults, SummaryGroupsRepeatedRuns) {
     const child_result r = run_child(program_in(dir.path(), {"--summary", "--json"}, GARESULT_BINARY));
     EXPECT_EQ(r.exit_code(), 0);
     // Costs in evaluations: 35 generations of 100 members, and a miss that ran 256.
-    EXPECT_EQ(r.out.rfind("{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,"
+    EXPECT_EQ(json_records_text(r.out).rfind("{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,"
                           "\"crossover\":0.500,\"transcription\":0.950,\"runs\":2,\"successes\":1,"
                           "\"success_rate\":0.5,\"success_rate_low\":0.09453120573423074,"
                           "\"success_rate_high\":0.9054687942657693,\"unit\":\"evaluations\",\"ert\":29100,",

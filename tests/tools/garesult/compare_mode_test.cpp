@@ -10,6 +10,7 @@
 
 #include "support/child_process.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/json_lines.hpp"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(GaresultCompare, CallsARowWorseExactlyWhenItsRatioIntervalLiesAboveOne) {
         const child_result r =
             run_child(program_in(dir.path(), {"--compare", "--json", "--unit", unit, "s"}, GARESULT_BINARY));
         ASSERT_EQ(r.exit_code(), 0) << r.err;
-        std::istringstream lines(r.out);
+        std::istringstream lines(json_records_text(r.out));
         int rows = 0;
         for (std::string line; std::getline(lines, line); ++rows) {
             const std::string low = field(line, "ratio_low"), verdict = field(line, "verdict");

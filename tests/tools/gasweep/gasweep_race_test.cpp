@@ -63,10 +63,13 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 // Every file of a folder (by its path inside) with its bytes, but parallel's job log,
 // which holds times.
+// The race's files; the logs of its runs (GNU parallel's, and commands.tsv with each run's
+// time and command line) are not the race's and differ by design.
 std::map<std::string, std::string> files_of(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "joblog") continue;
+        const fs::path name = entry.path().filename();
+        if (!entry.is_regular_file() || name == "joblog" || name == "commands.tsv") continue;
         files[fs::relative(entry.path(), folder).string()] = read_file(entry.path());
     }
     return files;
@@ -160,6 +163,10 @@ TEST(GasweepRace, RunsRoundsThatDropTheDearerAndEndsWithItsClosingLine) {
     EXPECT_EQ(again.exit_code(), 0) << again.err;
     EXPECT_EQ(again.out, kClosing);
     EXPECT_EQ(files_of(dir.path() / "r"), before);
+    const std::vector<std::string> commands = lines_of(read_file(dir.path() / "r" / "commands.tsv"));
+    ASSERT_EQ(commands.size(), 2u) << "one line for the run that ran the race's rounds";
+    EXPECT_TRUE(commands[1].ends_with("\tgasweep --race --seed 3 --max-runs 2000 K=30,40 M=0.5,0.7 E=20 -o r"))
+        << commands[1];
     const child_result status = run_child(gasweep_in(dir.path(), {"--status", "-o", "r"}));
     EXPECT_EQ(status.exit_code(), 0);
     EXPECT_EQ(status.out, kClosing);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <set>
 
@@ -30,6 +31,7 @@
 #include "sweep/slurm_script.hpp"
 #include "numeric/random.hpp"
 #include "support/child_process.hpp"
+#include "support/json_lines.hpp"
 
 namespace fs = std::filesystem;
 using sweep::expand_list;
@@ -505,10 +507,60 @@ TEST(GasweepRun, RunsOneJobPerSettingInAFolderOfItsOwn) {
 
     // The reader finds every job's results file in the sweep folder: one setting per job.
     const child_result summary = run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY));
-    const std::vector<std::string> rows = lines_of(summary.out);
+    const std::vector<std::string> rows = json_records(summary.out);
     ASSERT_EQ(rows.size(), 4u) << summary.out;
     for (const std::string& row : rows) EXPECT_NE(row.find(",\"runs\":3,"), std::string::npos) << row;
     EXPECT_EQ(rows[3].rfind("{\"capacity\":20,\"goal\":3.14159000,\"error_level\":100,", 0), 0u) << rows[3];
+}
+
+// commands.tsv keeps each run of gasweep that ran jobs: when, which gasweep and gademo,
+// and its command line as a shell reads it; a folder of an earlier gasweep resumes and
+// gains it; a link or a FIFO at its name costs the sweep only the record, with a warning.
+TEST(GasweepRecord, KeepsEveryRunsCommandLineInCommandsTsv) {
+    REQUIRE_PARALLEL();
+    const scratch_directory dir;
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"-o", "s", "--seed", "5", "K=10,20", "G=$(id)", "I=1"})).exit_code(), 0);
+    const fs::path commands = dir.path() / "s" / "commands.tsv";
+    std::vector<std::string> lines = lines_of(read_file(commands));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "date\tgasweep\tgademo\tcommand");
+    const std::regex line("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z\tgasweep " GADEMO_PROJECT_VERSION
+                          "\t(/[^\t]*/gademo)\t(.*)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[1], m, line)) << lines[1];
+    EXPECT_TRUE(fs::exists(std::string(m[1]))) << "the gademo it ran";
+    EXPECT_EQ(m[2], "gasweep -o s --seed 5 K=10,20 'G=$(id)' I=1");
+
+    fs::remove(dir.path() / "s" / "jobs" / "0002" / "GARESULT.DAT");
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"--resume", "-o", "s"})).exit_code(), 0);
+    lines = lines_of(read_file(commands));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[2].ends_with("\tgasweep --resume -o s")) << lines[2];
+    const std::size_t before = lines.size();
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"--resume", "-o", "s"})).exit_code(), 0);
+    EXPECT_EQ(lines_of(read_file(commands)).size(), before) << "a resume that runs nothing records nothing";
+
+    // A sweep of an earlier gasweep, without the file.
+    fs::remove(commands);
+    fs::remove(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT");
+    ASSERT_EQ(run_child(sweep_in(dir.path(), {"--resume", "-o", "s"})).exit_code(), 0);
+    EXPECT_EQ(lines_of(read_file(commands)).size(), 2u);
+
+    // Not a regular file of its own: the record is left out, the sweep goes on.
+    write_file(dir.path() / "elsewhere", "untouched\n");
+    for (const char* planted : {"link", "fifo"}) {
+        SCOPED_TRACE(planted);
+        fs::remove(commands);
+        if (std::string(planted) == "link") fs::create_symlink(dir.path() / "elsewhere", commands);
+        else ASSERT_EQ(::mkfifo(commands.c_str(), 0600), 0);
+        fs::remove(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT");
+        const child_result r = run_child(sweep_in(dir.path(), {"--resume", "-o", "s"}));
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        EXPECT_NE(r.err.find("gasweep: warning: cannot write"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the sweep goes on without the record of this run"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::file_size(dir.path() / "s" / "jobs" / "0001" / "GARESULT.DAT"), kPair);
+    }
+    EXPECT_EQ(read_file(dir.path() / "elsewhere"), "untouched\n");
 }
 
 TEST(GasweepResume, RerunsOnlyTheJobsNotDone) {
@@ -771,7 +823,7 @@ TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
 
     // The reader names each run's job, place and seed; two sweeps of one seed are copies.
     const child_result listed = run_child(program_in(dir.path(), {"--json", "one"}, GARESULT_BINARY));
-    const std::vector<std::string> rows = lines_of(listed.out);
+    const std::vector<std::string> rows = json_records(listed.out);
     ASSERT_EQ(rows.size(), 24u);
     EXPECT_NE(rows[14].find(",\"job\":\"0004\",\"experiment\":3,\"seed\":" + tab_field(seeds[3], 1) +
                             ",\"source\":\"one/jobs/0004/GARESULT.DAT\"}"),
@@ -821,7 +873,7 @@ TEST(GasweepSeeded, RunsManyRunsOfOneSettingThatAreAllDifferent) {
     EXPECT_LT(at_once, 15u);
     EXPECT_EQ(seeds.size(), 301u) << "300 seeds and the header";
     const child_result summary = run_child(program_in(dir.path(), {"--summary", "--json", "r"}, GARESULT_BINARY));
-    EXPECT_EQ(lines_of(summary.out).size(), 1u) << summary.out;
+    EXPECT_EQ(json_records(summary.out).size(), 1u) << summary.out;
     EXPECT_NE(summary.out.find("\"runs\":300,"), std::string::npos) << summary.out;
 }
 

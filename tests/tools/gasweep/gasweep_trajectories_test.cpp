@@ -13,6 +13,7 @@
 #include "sweep/slurm_script.hpp"
 #include "reading/trajectory_cut.hpp"
 #include "support/child_process.hpp"
+#include "support/json_lines.hpp"
 
 namespace fs = std::filesystem;
 
@@ -78,9 +79,9 @@ TEST(GasweepTrajectories, EveryJobKeepsOnePerExperimentAndResumeKeepsThemWhole) 
     // reach it, in the generation their outcome records show.
     std::map<std::string, std::string> last_target_ert;
     for (const std::string& line :
-         lines_of(run_child(program_in(dir.path(), {"--targets", "--ert", "--json", "s"}, GARESULT_BINARY)).out))
+         json_records(run_child(program_in(dir.path(), {"--targets", "--ert", "--json", "s"}, GARESULT_BINARY)).out))
         last_target_ert[json_field(line, "settings")] = json_field(line, "ert");
-    const auto summary = lines_of(run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY)).out);
+    const auto summary = json_records(run_child(program_in(dir.path(), {"--summary", "--json", "s"}, GARESULT_BINARY)).out);
     ASSERT_EQ(summary.size(), 2u);
     for (const std::string& line : summary) {
         const std::string ert = json_field(line, "ert"), ours = last_target_ert[json_field(line, "settings")];
@@ -177,7 +178,7 @@ std::map<std::string, std::string> runs_by_setting(const fs::path& dir, const st
     arguments.insert(arguments.end(), {"--json", "s"});
     const child_result r = run_child(program_in(dir, arguments, GARESULT_BINARY));
     std::map<std::string, std::string> runs;
-    for (const std::string& line : lines_of(r.out)) runs[json_field(line, "capacity")] = json_field(line, "runs");
+    for (const std::string& line : json_records(r.out)) runs[json_field(line, "capacity")] = json_field(line, "runs");
     return runs;
 }
 

@@ -1,6 +1,7 @@
 #include "statistics/ert.hpp"
 #include "statistics/ratio.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,12 +38,31 @@ TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth
          1582.42190991394},
         {"forty successes of fifty at 1 - 0.05 / 7", spread(40, 10, 7, 31), {{256, 10}}, 1 - 0.05 / 7,
          50.153485258969674, 185.26059248372297},
+        // The ert per target of the anytime views: a run that reached the goal above a
+        // target stopped short of it, a miss at the cost it ran.
+        {"misses of different costs", {{12, 1}, {30, 1}, {55, 1}}, {{40, 1}, {90, 1}, {256, 2}}, 0.95,
+         82.931874629258516, 1120.0218130072328},
+        {"no success, misses of different costs", {}, {{40, 1}, {90, 1}, {256, 1}}, 0.95, 101.48265984802418, kInf},
     };
     for (const row& r : rows) {
         const statistics::interval i = statistics::ert_interval({r.successes, r.misses}, 256.0, r.level);
         EXPECT_NEAR(i.low, r.low, 1e-9 * r.low) << r.what;
         if (std::isinf(r.high)) EXPECT_TRUE(std::isinf(i.high)) << r.what;
         else EXPECT_NEAR(i.high, r.high, 1e-9 * r.high) << r.what;
+        // The same runs one at a time, misses and successes mixed, in constant memory.
+        statistics::ert_tally tally;
+        std::vector<std::pair<double, bool>> runs;
+        for (const auto& [figure, count] : r.successes)
+            for (std::uint64_t c = 0; c < count; ++c) runs.emplace_back(figure, true);
+        for (const auto& [figure, count] : r.misses)
+            for (std::uint64_t c = 0; c < count; ++c) runs.emplace_back(figure, false);
+        std::reverse(runs.begin(), runs.end());
+        std::stable_partition(runs.begin(), runs.end(), [n = 0](const auto&) mutable { return ++n % 2 == 0; });
+        for (const auto& [figure, success] : runs) success ? tally.add_success(figure) : tally.add_miss(figure);
+        const statistics::interval t = statistics::ert_interval(tally, 256.0, r.level);
+        EXPECT_NEAR(t.low, r.low, 1e-12 * r.low) << r.what << ", run by run";
+        if (std::isinf(r.high)) EXPECT_TRUE(std::isinf(t.high)) << r.what << ", run by run";
+        else EXPECT_NEAR(t.high, r.high, 1e-12 * r.high) << r.what << ", run by run";
     }
     // Millions of runs: as quick as a few, and close around the ert.
     const statistics::interval large =
@@ -55,7 +75,7 @@ TEST(ErtInterval, MatchesAnIndependentImplementationAndIsNeverEmptyOrOfZeroWidth
 }
 
 TEST(ErtInterval, HasNoBoundsWithoutRuns) {
-    const statistics::interval none = statistics::ert_interval({}, 256.0);
+    const statistics::interval none = statistics::ert_interval(statistics::run_counts{}, 256.0);
     EXPECT_TRUE(std::isnan(none.low));
     EXPECT_TRUE(std::isnan(none.high));
 }

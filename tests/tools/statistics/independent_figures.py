@@ -97,6 +97,8 @@ def main():
         ("three successes and a miss at 99 %", [10, 20, 30], [256], 256, 0.99),
         ("forty successes of fifty at 1 - 0.05 / 7", [10 + (i * 7) % 31 for i in range(40)], [256] * 10, 256,
          1 - 0.05 / 7),
+        ("misses of different costs (a target below the tolerance)", [12, 30, 55], [40, 90, 256, 256], 256, 0.95),
+        ("no success, misses of different costs", [], [40, 90, 256], 256, 0.95),
     ]
     for name, s, m, limit, level in cases:
         show(name, *ert_interval(s, m, limit, level))

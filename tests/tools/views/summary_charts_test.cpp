@@ -1,3 +1,4 @@
+#include "views/report_charts.hpp"
 #include "views/summary_charts.hpp"
 
 #include <cmath>
@@ -87,6 +88,24 @@ TEST(EcdfScript, DrawsTwentySettingsAsTwentyDistinctCurves) {
     EXPECT_EQ(titles.size(), 20u) << script;
     EXPECT_EQ(titles.count("K=20 G=-3.14159000 M=0.900 (never reached the goal)"), 1u) << script;
     EXPECT_EQ(script.find("set key off"), std::string::npos);
+}
+
+// Twenty curves in text: where they meet, one mark shows, by the order the legend states,
+// so every mark on the chart stands for one setting; the report draws them as SVG.
+TEST(EcdfText, TellsTwentySettingsApartByTheirMarks) {
+    const auto summaries = twenty_settings();
+    std::ostringstream text;
+    views::draw_ecdf_text(text, summaries);
+    const std::string chart = text.str().substr(0, text.str().find("+---"));
+    EXPECT_EQ(chart.find('*'), std::string::npos) << text.str();
+    std::set<char> marks;
+    for (const char c : chart.substr(chart.find('\n')))
+        if (std::isalnum(static_cast<unsigned char>(c))) marks.insert(c);
+    EXPECT_GE(marks.size(), 10u) << "most settings keep cells of their own\n" << text.str();
+    EXPECT_NE(text.str().find("  where curves meet, the first of "), std::string::npos) << text.str();
+    const std::string figure = views::ecdf_figure(summaries);
+    for (std::size_t c = 0; c < 20; ++c)
+        EXPECT_NE(figure.find("<li class=\"key\" data-s=\"" + std::to_string(c) + "\">"), std::string::npos) << c;
 }
 
 TEST(Charts, LeaveTheLegendOutBeyondThirtyCurves) {
