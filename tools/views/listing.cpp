@@ -10,9 +10,11 @@ namespace {
 
 constexpr std::size_t kTableSample = 1000;
 
+// The table's columns, then the figures only CSV and JSON hold.
 const std::vector<std::string> kExperimentKeys = {
     "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
-    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "job", "experiment", "seed", "source"};
+    "achieved", "generation_or_limit", "parameter_record", "outcome_record", "job", "experiment", "seed", "source",
+    "unit", "cost", "budget"};
 const std::vector<std::string> kExperimentTitles = {
     "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record",
     "job", "experiment", "seed", "source"};
@@ -65,53 +67,41 @@ void experiment_writer::add(const reading::experiment& e, std::string_view sourc
     if (first_rows_.size() >= kTableSample) finish();
 }
 
+experiment_writer::experiment_writer(std::ostream& out, format f, analysis::cost_unit unit)
+    : out_(out), format_(f), unit_(unit), line_(f, kExperimentKeys) {}
+
+const analysis::cost_basis& cost_basis_cache::of(const reading::parameter_fields& p) {
+    if (!known_ || p.capacity != capacity_ || p.error_level != error_level_) {
+        known_ = true;
+        capacity_ = p.capacity;
+        error_level_ = p.error_level;
+        basis_ = analysis::cost_basis_of(p);
+    }
+    return basis_;
+}
+
 // CSV and JSON lines built in one reused buffer: no allocation per experiment.
 void experiment_writer::write_line(const reading::experiment& e, std::string_view source,
                                    const reading::sweep_place& place) {
     const reading::parameter_fields& p = e.parameters;
-    const std::string_view numbers[] = {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription,
-                                        p.fom};
-    std::string& line = line_;
-    line.clear();
-    const bool csv = format_ == format::csv;
-    std::size_t key = 0;
-    auto start = [&] {
-        if (csv) {
-            if (key > 0) line += ',';
-        } else {
-            line += key > 0 ? ",\"" : "{\"";
-            line += kExperimentKeys[key];
-            line += "\":";
-        }
-        ++key;
-    };
-    auto number = [&](std::string_view v) {
-        start();
-        if (csv) append_csv_field(line, v);
-        else line += is_json_number(v) ? v : std::string_view("null");
-    };
-    auto text = [&](std::string_view v) {
-        start();
-        if (csv) append_csv_field(line, v);
-        else append_json_string(line, v);
-    };
-    for (std::string_view v : numbers) number(v);
-    start();
-    line += e.outcome.achieved ? "true" : "false";
-    number(e.outcome.generation_or_limit);
-    text(e.parameter_text);
-    text(e.outcome_text);
-    if (place.job.empty() && !csv) {
-        start();
-        line += "null";
-    } else {
-        text(place.job);
-    }
-    number(std::to_string(place.experiment));
-    number(seed_text(place));
-    text(source);
-    line += csv ? "\r\n" : "}\n";
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    line_fields& line = line_;
+    line.begin();
+    for (std::string_view v : {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription, p.fom})
+        line.number(v);
+    line.boolean(e.outcome.achieved);
+    line.number(e.outcome.generation_or_limit);
+    line.text(e.parameter_text);
+    line.text(e.outcome_text);
+    line.text(place.job, true);
+    line.count(place.experiment);
+    line.number(seed_text(place));
+    line.text(source);
+    const analysis::cost_basis& basis = costs_.of(p);
+    line.text(analysis::unit_name(unit_));
+    line.figure(analysis::run_cost(basis, analysis::generations_run(basis, e.outcome), unit_));
+    line.figure(analysis::budget(basis, unit_));
+    line.end_line();
+    out_.write(line.part().data(), static_cast<std::streamsize>(line.part().size()));
 }
 
 void experiment_writer::finish() {

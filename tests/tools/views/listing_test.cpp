@@ -35,9 +35,10 @@ std::vector<reading::experiment> two_experiments() {
     return {reached, cut};
 }
 
-std::string printed(format f, std::size_t copies = 1) {
+std::string printed(format f, std::size_t copies = 1,
+                    analysis::cost_unit unit = analysis::cost_unit::evaluations) {
     std::ostringstream out;
-    views::experiment_writer writer(out, f);
+    views::experiment_writer writer(out, f, unit);
     for (std::size_t i = 0; i < copies; ++i)
         for (const auto& e : two_experiments())
             writer.add(
@@ -50,13 +51,13 @@ std::string printed(format f, std::size_t copies = 1) {
 TEST(PrintExperiments, CsvHasAHeaderAndCrLfLineEnds) {
     EXPECT_EQ(printed(format::csv),
               "capacity,goal,error_level,mutation,crossover,transcription,fom,achieved,generation_or_limit,"
-              "parameter_record,outcome_record,job,experiment,seed,source\r\n"
+              "parameter_record,outcome_record,job,experiment,seed,source,unit,cost,budget\r\n"
               "100,3.14159000,100,0.900,0.500,0.950,21.333,true,12,"
               "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333,Achieved goal in generation     12,"
-              "0007,3,123456789,d/GARESULT.DAT\r\n"
+              "0007,3,123456789,d/GARESULT.DAT,evaluations,1200,25600\r\n"
               "100,3.14159000,100,0.900,0.500,0.950,,false,256,"
               "K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333,"
-              "No better than ave. random search              256,,1,,d/GARESULT.DAT\r\n");
+              "No better than ave. random search              256,,1,,d/GARESULT.DAT,evaluations,25600,25600\r\n");
     std::ostringstream empty;
     views::experiment_writer(empty, format::csv).finish();
     EXPECT_EQ(empty.str().substr(0, 9), "capacity,") << "the header also without rows";
@@ -73,9 +74,70 @@ TEST(PrintExperiments, JsonLinesHaveNumbersBooleansAndNull) {
               "\"transcription\":0.950,\"fom\":21.333,\"achieved\":true,\"generation_or_limit\":12,"
               "\"parameter_record\":\"K:100 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:  21.333\","
               "\"outcome_record\":\"Achieved goal in generation     12\",\"job\":\"0007\",\"experiment\":3,"
-              "\"seed\":123456789,\"source\":\"d/GARESULT.DAT\"}");
+              "\"seed\":123456789,\"source\":\"d/GARESULT.DAT\",\"unit\":\"evaluations\",\"cost\":1200,"
+              "\"budget\":25600}");
     EXPECT_NE(second.find("\"fom\":null,\"achieved\":false,\"generation_or_limit\":256,"), std::string::npos) << second;
     EXPECT_NE(second.find(",\"job\":null,\"experiment\":1,\"seed\":null,\"source\":"), std::string::npos) << second;
+}
+
+// A run costs what it ran, in the unit, whatever its record rounds: K=30 E=100 stops a miss
+// at generation 854 (853.33, recorded as 853); a K the record lost leaves the evaluations
+// unknown, and an E it lost the budget too.
+TEST(PrintExperiments, GiveEachRunItsCostAndBudgetInTheUnit) {
+    enum lost { nothing, capacity, error_level };
+    auto run = [](const std::string& parameters, lost l, const std::string& outcome, analysis::cost_unit unit,
+                  format f) {
+        reading::experiment e;
+        e.parameter_text = parameters;
+        e.parameters = *reading::parse_parameter_text(parameters);
+        if (l == capacity) e.parameters.capacity.clear();  // as a hand-made file may
+        if (l == error_level) e.parameters.error_level.clear();
+        e.outcome_text = outcome;
+        e.outcome = *reading::parse_outcome_text(outcome);
+        std::ostringstream out;
+        views::experiment_writer writer(out, f, unit);
+        writer.add(e, "r", reading::sweep_place{});
+        writer.finish();
+        const std::string text = out.str();
+        if (f == format::json) return text.substr(text.find(",\"unit\":"));
+        const std::size_t end = text.rfind("\r\n");
+        std::size_t at = end;
+        for (int i = 0; i < 3; ++i) at = text.rfind(',', at - 1);
+        return text.substr(at + 1, end - at - 1);
+    };
+    const std::string k30 = "K:30 G:  3.14159000 E:100 M:0.900 CI:0.500 T:0.950 FOM:   1.000";
+    const std::string miss = "No better than ave. random search              853";
+    const std::string hit = "Achieved goal in generation      7";
+    using U = analysis::cost_unit;
+    struct cost_case {
+        const char* why;
+        std::string parameters;
+        lost l;
+        std::string outcome;
+        U unit;
+        format f;
+        std::string expected;
+    } cases[] = {
+        {"a success: K x its generation", k30, nothing, hit, U::evaluations, format::csv, "evaluations,210,25620"},
+        {"a miss: what it ran, not its record", k30, nothing, miss, U::evaluations, format::csv,
+         "evaluations,25620,25620"},
+        {"in generations", k30, nothing, miss, U::generations, format::csv, "generations,854,854"},
+        {"a success in generations", k30, nothing, hit, U::generations, format::json,
+         ",\"unit\":\"generations\",\"cost\":7,\"budget\":854}\n"},
+        {"without K: no evaluations", k30, capacity, hit, U::evaluations, format::csv, "evaluations,,"},
+        {"without K: null, with a note", k30, capacity, hit, U::evaluations, format::json,
+         ",\"unit\":\"evaluations\",\"cost\":null,\"cost_note\":\"unknown\",\"budget\":null,"
+         "\"budget_note\":\"unknown\"}\n"},
+        {"without E, a success still has its generation", k30, error_level, hit, U::generations, format::csv,
+         "generations,7,"},
+        {"without E, a miss costs what its record says", k30, error_level, miss, U::generations, format::csv,
+         "generations,853,"},
+        {"E x 256 below K / 2: the record says 0, the miss ran 1", "K:1000 G:  3.14159000 E:1 M:0.900 CI:0.500 T:0.950 FOM:   "
+         "1.000", nothing, "No better than ave. random search                0", U::evaluations, format::csv,
+         "evaluations,1000,1000"},
+    };
+    for (const cost_case& c : cases)
+        EXPECT_EQ(run(c.parameters, c.l, c.outcome, c.unit, c.f), c.expected) << c.why;
 }
 
 TEST(PrintExperiments, TableAlignsColumnsAndMarksUnknownValues) {
