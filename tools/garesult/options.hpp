@@ -17,6 +17,7 @@ inline constexpr int kTrouble = 2;  // bad options, nothing read at all, a faile
 struct options {
     std::vector<std::string> inputs;
     bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
+    bool long_form = false;  // --long
     std::string response, plot_log, png, svg, report;
     std::string unit = "evaluations";
     bool targets = false, budget = false, ert = false;

@@ -15,6 +15,12 @@ const std::vector<std::string> kExperimentKeys = {
     "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "fom",
     "achieved", "generation_or_limit", "parameter_record", "outcome_record", "job", "experiment", "seed", "source",
     "unit", "cost", "budget"};
+const std::vector<std::string> kLongKeys = {
+    "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "job", "experiment", "seed", "source",
+    "trajectory", "generation", "evaluations", "best_distance",
+    "fom", "achieved", "generation_or_limit", "unit", "cost", "budget"};
+constexpr std::size_t kLongImprovement = 10;  // the key of the first field that changes from row to row
+constexpr std::size_t kLongOutcome = 14;      // and of the first after those
 const std::vector<std::string> kExperimentTitles = {
     "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record",
     "job", "experiment", "seed", "source"};
@@ -121,5 +127,64 @@ void experiment_writer::finish() {
     first_rows_.clear();
     first_rows_.shrink_to_fit();
 }
+
+long_writer::long_writer(std::ostream& out, format f, analysis::cost_unit unit)
+    : out_(out), format_(f), unit_(unit), fields_(f, kLongKeys) {}
+
+void long_writer::header() {
+    if (header_done_) return;
+    header_done_ = true;
+    if (format_ == format::csv) print_csv_header(out_, kLongKeys);
+}
+
+void long_writer::add(const reading::experiment& e, std::string_view source, const reading::sweep_place& place,
+                      const reading::trajectory* t) {
+    header();
+    // What every row of the run shares: its start and its end.
+    const reading::parameter_fields& p = e.parameters;
+    line_fields& f = fields_;
+    f.begin();
+    for (std::string_view v : {p.capacity, p.goal, p.error_level, p.mutation, p.crossover, p.transcription}) f.number(v);
+    f.text(place.job, true);
+    f.count(place.experiment);
+    f.number(seed_text(place));
+    f.text(source);
+    run_start_ = f.part();
+    const analysis::cost_basis& basis = costs_.of(p);
+    f.begin(kLongOutcome);
+    f.number(p.fom);
+    f.boolean(e.outcome.achieved);
+    f.number(e.outcome.generation_or_limit);
+    f.text(analysis::unit_name(unit_));
+    f.figure(analysis::run_cost(basis, analysis::generations_run(basis, e.outcome), unit_));
+    f.figure(analysis::budget(basis, unit_));
+    f.end_line();
+    run_end_ = f.part();
+
+    auto row = [&](const reading::improvement* i) {
+        f.begin(kLongImprovement);
+        f.boolean(t != nullptr);
+        if (i == nullptr) {
+            f.absent();
+            f.absent();
+            f.absent();
+        } else {
+            f.count(static_cast<std::uint64_t>(i->generation));
+            f.figure(analysis::run_cost(basis, static_cast<double>(i->generation), analysis::cost_unit::evaluations));
+            f.figure(i->percent);
+        }
+        line_.assign(run_start_);
+        line_ += f.part();
+        line_ += run_end_;
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    };
+    if (t == nullptr || t->improvements.empty()) {
+        row(nullptr);
+        return;
+    }
+    for (const reading::improvement& i : t->improvements) row(&i);
+}
+
+void long_writer::finish() { header(); }
 
 }  // namespace views

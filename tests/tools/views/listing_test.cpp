@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -164,6 +165,88 @@ TEST(PrintExperiments, TableKeepsItsColumnsPastTheFirstThousandRows) {
         ASSERT_EQ(at, source_column) << "row " << count;
     }
     EXPECT_EQ(count, 1201u);
+}
+
+// The long form: a row per improvement with the run's fields on every row; one row with the
+// improvement fields empty for a run without a counted line or without an improvement.
+TEST(PrintLongRows, GiveARowPerImprovementAndOneForARunWithoutAny) {
+    std::vector<reading::experiment> runs = two_experiments();
+    reading::trajectory t;
+    t.achieved = true;
+    t.generation = 12;
+    t.improvements = {{1, 180.5}, {3, 2.5}, {7, -0.001}};
+    reading::trajectory bare = t;
+    bare.improvements.clear();  // the goal reached in generation 1
+    for (const format f : {format::csv, format::json}) {
+        std::ostringstream out;
+        views::long_writer writer(out, f, analysis::cost_unit::generations);
+        writer.add(runs[0], "d/GARESULT.DAT", reading::sweep_place{"0007", 3, 123456789u}, &t);
+        writer.add(runs[1], "d/GARESULT.DAT", reading::sweep_place{"", 4, {}}, nullptr);
+        writer.add(runs[0], "e/GARESULT.DAT", reading::sweep_place{"", 1, {}}, &bare);
+        writer.finish();
+        if (f == format::csv) {
+            EXPECT_EQ(out.str(),
+                      "capacity,goal,error_level,mutation,crossover,transcription,job,experiment,seed,source,"
+                      "trajectory,generation,evaluations,best_distance,fom,achieved,generation_or_limit,unit,cost,"
+                      "budget\r\n"
+                      "100,3.14159000,100,0.900,0.500,0.950,0007,3,123456789,d/GARESULT.DAT,true,1,100,180.5,21.333,"
+                      "true,12,generations,12,256\r\n"
+                      "100,3.14159000,100,0.900,0.500,0.950,0007,3,123456789,d/GARESULT.DAT,true,3,300,2.5,21.333,"
+                      "true,12,generations,12,256\r\n"
+                      "100,3.14159000,100,0.900,0.500,0.950,0007,3,123456789,d/GARESULT.DAT,true,7,700,-0.001,"
+                      "21.333,true,12,generations,12,256\r\n"
+                      "100,3.14159000,100,0.900,0.500,0.950,,4,,d/GARESULT.DAT,false,,,,,false,256,generations,256,"
+                      "256\r\n"
+                      "100,3.14159000,100,0.900,0.500,0.950,,1,,e/GARESULT.DAT,true,,,,21.333,true,12,generations,12,"
+                      "256\r\n");
+        } else {
+            const std::vector<std::string> lines = [&] {
+                std::vector<std::string> l;
+                std::istringstream in(out.str());
+                for (std::string line; std::getline(in, line);) l.push_back(line);
+                return l;
+            }();
+            ASSERT_EQ(lines.size(), 5u) << out.str();
+            EXPECT_EQ(lines[0],
+                      "{\"capacity\":100,\"goal\":3.14159000,\"error_level\":100,\"mutation\":0.900,"
+                      "\"crossover\":0.500,\"transcription\":0.950,\"job\":\"0007\",\"experiment\":3,"
+                      "\"seed\":123456789,\"source\":\"d/GARESULT.DAT\",\"trajectory\":true,\"generation\":1,"
+                      "\"evaluations\":100,\"best_distance\":180.5,\"fom\":21.333,\"achieved\":true,"
+                      "\"generation_or_limit\":12,\"unit\":\"generations\",\"cost\":12,\"budget\":256}");
+            EXPECT_NE(lines[3].find("\"job\":null,\"experiment\":4,\"seed\":null,\"source\":\"d/GARESULT.DAT\","
+                                    "\"trajectory\":false,\"generation\":null,\"evaluations\":null,"
+                                    "\"best_distance\":null,\"fom\":null,\"achieved\":false,"),
+                      std::string::npos)
+                << lines[3];
+        }
+    }
+    std::ostringstream empty;
+    views::long_writer(empty, format::csv, analysis::cost_unit::evaluations).finish();
+    EXPECT_EQ(empty.str().substr(0, 9), "capacity,") << "the header also without rows";
+}
+
+// A distance as the file holds it, in the shortest text that reads back as the same double;
+// one that does not fit a double is shown as CSV and JSON show such figures.
+TEST(PrintLongRows, WriteDistancesThatReadBackExactly) {
+    const std::vector<reading::experiment> runs = two_experiments();
+    reading::trajectory t;
+    t.generation = 256;
+    t.improvements = {{1, 187003954.13198}, {2, 29.91501}, {3, 1e-5}, {4, std::numeric_limits<double>::infinity()},
+                      {5, std::numeric_limits<double>::quiet_NaN()}};
+    std::ostringstream out;
+    views::long_writer writer(out, format::csv, analysis::cost_unit::evaluations);
+    writer.add(runs[1], "r", reading::sweep_place{}, &t);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> distances;
+    while (std::getline(lines, line)) {
+        std::size_t at = 0;
+        for (int comma = 0; comma < 13; ++comma) at = line.find(',', at) + 1;
+        distances.push_back(line.substr(at, line.find(',', at) - at));
+    }
+    EXPECT_EQ(distances, (std::vector<std::string>{"1.8700395413198e+08", "29.91501", "1e-05", "inf", ""}));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(std::stod(distances[i]), t.improvements[i].percent);
 }
 
 }  // namespace
