@@ -26,12 +26,6 @@ cost_basis cost_basis_of(const reading::parameter_fields& values) {
     return b;
 }
 
-double generations_run(const cost_basis& basis, const reading::outcome_fields& outcome) {
-    // A miss ran to the generation its K and E give; the record shows that limit rounded.
-    if (!outcome.achieved && basis.generation_limit) return static_cast<double>(*basis.generation_limit);
-    return reading::record_number(outcome.generation_or_limit).value_or(0.0);
-}
-
 double unit_scale(const cost_basis& basis, cost_unit unit) {
     if (unit == cost_unit::generations) return 1.0;
     return basis.population ? static_cast<double>(*basis.population) : std::numeric_limits<double>::quiet_NaN();

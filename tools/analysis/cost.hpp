@@ -33,7 +33,12 @@ cost_basis cost_basis_of(const reading::parameter_fields& values);
 
 // The generation a run stopped at: a success's, or for a miss the generation its K and E
 // give (the record's rounded limit when they do not); 0 when the record holds no number.
-double generations_run(const cost_basis& basis, const reading::outcome_fields& outcome);
+// Inline: the reader asks it of every run.
+inline double generations_run(const cost_basis& basis, const reading::outcome_fields& outcome) {
+    // A miss ran to the generation its K and E give; the record shows that limit rounded.
+    if (!outcome.achieved && basis.generation_limit) return static_cast<double>(*basis.generation_limit);
+    return reading::record_number(outcome.generation_or_limit).value_or(0.0);
+}
 
 // The factor from generations to the unit: K for evaluations (NaN when the record lost
 // it), 1 for generations.

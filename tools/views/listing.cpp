@@ -19,8 +19,10 @@ const std::vector<std::string> kLongKeys = {
     "capacity", "goal", "error_level", "mutation", "crossover", "transcription", "job", "experiment", "seed", "source",
     "trajectory", "generation", "evaluations", "best_distance",
     "fom", "achieved", "generation_or_limit", "unit", "cost", "budget"};
+constexpr std::size_t kExperimentUnit = 15;   // the key of the unit, before the cost and the budget
 constexpr std::size_t kLongImprovement = 10;  // the key of the first field that changes from row to row
 constexpr std::size_t kLongOutcome = 14;      // and of the first after those
+constexpr std::size_t kLongUnit = 17;
 const std::vector<std::string> kExperimentTitles = {
     "K", "goal", "E", "M", "CI", "T", "FOM", "achieved", "gen/limit", "parameter record", "outcome record",
     "job", "experiment", "seed", "source"};
@@ -74,16 +76,38 @@ void experiment_writer::add(const reading::experiment& e, std::string_view sourc
 }
 
 experiment_writer::experiment_writer(std::ostream& out, format f, analysis::cost_unit unit)
-    : out_(out), format_(f), unit_(unit), line_(f, kExperimentKeys) {}
+    : out_(out), format_(f), unit_(unit), line_(f, kExperimentKeys), costs_(f, kExperimentKeys, kExperimentUnit, unit) {}
 
-const analysis::cost_basis& cost_basis_cache::of(const reading::parameter_fields& p) {
-    if (!known_ || p.capacity != capacity_ || p.error_level != error_level_) {
-        known_ = true;
-        capacity_ = p.capacity;
-        error_level_ = p.error_level;
-        basis_ = analysis::cost_basis_of(p);
+cost_fields::cost_fields(format f, const std::vector<std::string>& keys, std::size_t unit_key,
+                         analysis::cost_unit unit)
+    : part_(f, keys), unit_key_(unit_key), unit_(unit) {
+    part_.begin(unit_key);
+    part_.text(analysis::unit_name(unit));
+    unit_part_ = part_.part();
+}
+
+void cost_fields::take(const reading::parameter_fields& p) {
+    known_ = true;
+    capacity_ = p.capacity;
+    error_level_ = p.error_level;
+    basis_ = analysis::cost_basis_of(p);
+    part_.begin(unit_key_ + 2);
+    part_.figure(analysis::budget(basis_, unit_));
+    budget_part_ = part_.part();
+    part_.begin(unit_key_ + 1);
+    part_.figure(analysis::budget(basis_, unit_));  // a miss costs its budget
+    miss_parts_ = unit_part_ + part_.part() + budget_part_;
+}
+
+void cost_fields::append(line_fields& line, const reading::parameter_fields& p, const reading::outcome_fields& outcome) {
+    if (!known_ || p.capacity != capacity_ || p.error_level != error_level_) take(p);
+    if (!outcome.achieved && basis_.generation_limit) {
+        line.append_part(miss_parts_, 3);
+        return;
     }
-    return basis_;
+    line.append_part(unit_part_, 1);
+    line.figure(analysis::run_cost(basis_, analysis::generations_run(basis_, outcome), unit_));
+    line.append_part(budget_part_, 1);
 }
 
 // CSV and JSON lines built in one reused buffer: no allocation per experiment.
@@ -102,10 +126,7 @@ void experiment_writer::write_line(const reading::experiment& e, std::string_vie
     line.count(place.experiment);
     line.number(seed_text(place));
     line.text(source);
-    const analysis::cost_basis& basis = costs_.of(p);
-    line.text(analysis::unit_name(unit_));
-    line.figure(analysis::run_cost(basis, analysis::generations_run(basis, e.outcome), unit_));
-    line.figure(analysis::budget(basis, unit_));
+    costs_.append(line, p, e.outcome);
     line.end_line();
     out_.write(line.part().data(), static_cast<std::streamsize>(line.part().size()));
 }
@@ -129,7 +150,7 @@ void experiment_writer::finish() {
 }
 
 long_writer::long_writer(std::ostream& out, format f, analysis::cost_unit unit)
-    : out_(out), format_(f), unit_(unit), fields_(f, kLongKeys) {}
+    : out_(out), format_(f), unit_(unit), fields_(f, kLongKeys), costs_(f, kLongKeys, kLongUnit, unit) {}
 
 void long_writer::header() {
     if (header_done_) return;
@@ -150,16 +171,14 @@ void long_writer::add(const reading::experiment& e, std::string_view source, con
     f.number(seed_text(place));
     f.text(source);
     run_start_ = f.part();
-    const analysis::cost_basis& basis = costs_.of(p);
     f.begin(kLongOutcome);
     f.number(p.fom);
     f.boolean(e.outcome.achieved);
     f.number(e.outcome.generation_or_limit);
-    f.text(analysis::unit_name(unit_));
-    f.figure(analysis::run_cost(basis, analysis::generations_run(basis, e.outcome), unit_));
-    f.figure(analysis::budget(basis, unit_));
+    costs_.append(f, p, e.outcome);
     f.end_line();
     run_end_ = f.part();
+    const analysis::cost_basis& basis = costs_.basis();
 
     auto row = [&](const reading::improvement* i) {
         f.begin(kLongImprovement);

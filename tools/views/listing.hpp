@@ -16,16 +16,27 @@
 
 namespace views {
 
-// The cost basis of a run's setting, worked out again only when the K or the E of the
-// runs changes (the runs of a setting mostly come one after the other).
-class cost_basis_cache {
+// The fields of a row that follow from its setting alone, as a writer of `keys` prints
+// them from `unit_key` on (unit, cost, budget): the unit, a miss's cost and the budget,
+// worked out again only when the K or the E of the runs changes (the runs of a setting
+// mostly come one after the other).
+class cost_fields {
 public:
-    const analysis::cost_basis& of(const reading::parameter_fields& p);
+    cost_fields(format f, const std::vector<std::string>& keys, std::size_t unit_key, analysis::cost_unit unit);
+    // Appends the three fields of a run of `p` that ended as `outcome`.
+    void append(line_fields& line, const reading::parameter_fields& p, const reading::outcome_fields& outcome);
+    // The setting's basis, as append() last took it.
+    const analysis::cost_basis& basis() const { return basis_; }
 
 private:
+    void take(const reading::parameter_fields& p);
+    line_fields part_;
+    std::size_t unit_key_;
+    analysis::cost_unit unit_;
     bool known_ = false;
     std::string capacity_, error_level_;
     analysis::cost_basis basis_;
+    std::string unit_part_, budget_part_, miss_parts_;  // the last: all three fields of a miss
 };
 
 // Writes one row per experiment as it comes, in constant memory; the table takes its
@@ -46,7 +57,7 @@ private:
     std::vector<std::vector<std::string>> first_rows_;
     std::vector<std::size_t> widths_;
     line_fields line_;
-    cost_basis_cache costs_;
+    cost_fields costs_;
 };
 
 // The long form, CSV or JSON Lines: one row per improvement of a run's counted trajectory
@@ -71,7 +82,7 @@ private:
     bool header_done_ = false;
     line_fields fields_;
     std::string run_start_, run_end_, line_;
-    cost_basis_cache costs_;
+    cost_fields costs_;
 };
 
 }  // namespace views
