@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "reading/generation_limit.hpp"
 #include "statistics/ert.hpp"
 #include "statistics/proportion.hpp"
 #include "statistics/quantile.hpp"
@@ -21,16 +20,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 std::optional<double> finite(double v) {
     if (!std::isfinite(v)) return std::nullopt;
     return v;
-}
-
-// K and the generation a miss stops at, from the setting's values.
-void take_population_and_limit(setting_summary& s) {
-    const std::optional<double> k = reading::record_number(s.values.capacity);
-    const std::optional<double> e = reading::record_number(s.values.error_level);
-    if (!k || *k < 1 || *k > 1e15 || *k != std::floor(*k)) return;
-    s.population = static_cast<std::uint64_t>(*k);
-    if (e && std::fabs(*e) < 1e15 && *e == std::floor(*e))
-        s.generation_limit = reading::generation_limit(static_cast<long long>(*k), static_cast<long long>(*e));
 }
 
 }  // namespace
@@ -58,7 +47,7 @@ void summary_builder::add(const reading::experiment& e, std::size_t source) {
         t.summary.settings = key_;
         t.summary.values = e.parameters;
         t.summary.values.fom.clear();
-        take_population_and_limit(t.summary);
+        static_cast<cost_basis&>(t.summary) = cost_basis_of(t.summary.values);
         t.first_source = t.last_source = source;
         t.summary.files = 1;
     }
@@ -68,11 +57,7 @@ void summary_builder::add(const reading::experiment& e, std::size_t source) {
         ++t.summary.files;
     }
     ++t.summary.runs;
-    // A miss ran to the generation its K and E give; the record shows that limit rounded.
-    const double recorded = reading::record_number(e.outcome.generation_or_limit).value_or(0.0);
-    const double figure = !e.outcome.achieved && t.summary.generation_limit
-                              ? static_cast<double>(*t.summary.generation_limit)
-                              : recorded;
+    const double figure = generations_run(t.summary, e.outcome);
     t.generation_sum.add(figure);
     if (e.outcome.achieved) {
         ++t.summary.successes;
@@ -152,20 +137,6 @@ void summary_builder::complete(tally& t, const std::vector<std::string>& sources
         }
         if (t.foms > 0) s.mean_fom = finite(t.fom_mean.value());
     }
-}
-
-double unit_scale(const setting_summary& s, cost_unit unit) {
-    if (unit == cost_unit::generations) return 1.0;
-    return s.population ? static_cast<double>(*s.population) : std::numeric_limits<double>::quiet_NaN();
-}
-
-double run_cost(const setting_summary& s, double generation, cost_unit unit) {
-    return generation * unit_scale(s, unit);
-}
-
-double budget(const setting_summary& s, cost_unit unit) {
-    if (!s.generation_limit) return std::numeric_limits<double>::quiet_NaN();
-    return run_cost(s, static_cast<double>(*s.generation_limit), unit);
 }
 
 }  // namespace analysis

@@ -28,13 +28,12 @@
 namespace analysis {
 
 // The cost figures (ert, its interval, the quartiles and mean of the successes' costs) are
-// in `unit`; a cost that needs K when the record lost it is NaN (unknown).
-struct setting_summary {
+// in `unit`; a cost that needs K when the record lost it is NaN (unknown). Its costs
+// follow from its cost basis (K and the generation a miss stops at).
+struct setting_summary : cost_basis {
     std::string settings;
     reading::parameter_fields values;  // of the setting; fom empty
     cost_unit unit = cost_unit::evaluations;
-    std::optional<std::uint64_t> population;        // K
-    std::optional<std::uint64_t> generation_limit;  // where a miss stopped (from K and E)
     std::uint64_t runs = 0, successes = 0;
     double success_rate = 0.0;
     statistics::interval success_interval;
@@ -46,15 +45,6 @@ struct setting_summary {
     std::size_t files = 0;
     statistics::run_counts counts;  // by generation, whatever the unit
 };
-
-// The factor from generations to the unit: K for evaluations (NaN when the record lost
-// it), 1 for generations.
-double unit_scale(const setting_summary& s, cost_unit unit);
-// The cost of a run of the setting that stopped at `generation`, in the unit; NaN when
-// the unit needs the population size and the record lost it.
-double run_cost(const setting_summary& s, double generation, cost_unit unit);
-// What a miss of the setting costs in the unit (its budget); NaN when not known.
-double budget(const setting_summary& s, cost_unit unit);
 
 // The order of settings in every output: by the values of K, G, E, M, C and T (a value
 // the record lost after the known ones), then by the settings text. The key refers to the

@@ -72,6 +72,10 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
         "Compare the settings of each task (same goal and E) with its best by their ert ratios: the set that "
         "may be the best, the runs needed to tell them apart, Fisher's exact and log-rank tests");
     CLI::Option* wide = app.add_flag("--wide", o.wide, "Print every column of a table, however wide the terminal");
+    CLI::Option* long_form = app.add_flag(
+        "--long", o.long_form,
+        "One row per run and improvement of its trajectory (trajectories.tsv beside the results file), as CSV "
+        "(with --json, JSON Lines)");
     CLI::Option* unit = app.add_option("--unit", o.unit,
                                        "Count costs in evaluations (K x generations, the default) or in generations")
                             ->type_name("UNIT")
@@ -122,6 +126,9 @@ int parse_command_line(int argc, char** argv, std::ostream& out, options& o) {
     output_file->needs(from);
     for (CLI::Option* view : {targets, budget, from})
         for (CLI::Option* other : {summary, check, ecdf, response, report, plot_log}) view->excludes(other);
+    for (CLI::Option* other : {summary, compare, wide, check, ecdf, response, report, plot_log, png, svg, targets, budget,
+                               from})
+        long_form->excludes(other);
     for (CLI::Option* other : {targets, budget, csv, json, unit, png, svg}) from->excludes(other);
     app.set_version_flag("--version", "garesult " GADEMO_VERSION);
 

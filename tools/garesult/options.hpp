@@ -18,6 +18,7 @@ struct options {
     std::vector<std::string> arguments;  // the command line after the program's name
     std::vector<std::string> inputs;
     bool csv = false, json = false, summary = false, check = false, ecdf = false, compare = false, wide = false;
+    bool long_form = false;  // --long
     std::string response, plot_log, png, svg, report;
     std::string unit = "evaluations";
     bool targets = false, budget = false, ert = false;

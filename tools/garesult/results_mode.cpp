@@ -16,8 +16,9 @@
 #include "analysis/settings.hpp"
 #include "analysis/summary.hpp"
 #include "garesult/chart_output.hpp"
-#include "garesult/race_mode.hpp"
+#include "garesult/long_mode.hpp"
 #include "garesult/provenance_of.hpp"
+#include "garesult/race_mode.hpp"
 #include "reading/results_file.hpp"
 #include "reading/sweep_places.hpp"
 #include "reading/trajectories.hpp"
@@ -46,9 +47,11 @@ void say(const std::string& path, const std::string& message) {
 // What reading the results files gives to each mode.
 class results_reading : public reading::record_handler {
 public:
-    results_reading(const options& o, std::ostream& out)
-        : options_(o), writer_(out, o.csv ? views::format::csv : o.json ? views::format::json
-                                                                            : views::format::table) {}
+    results_reading(const options& o, std::ostream& out, long_listing* long_rows)
+        : options_(o),
+          writer_(out, o.csv ? views::format::csv : o.json ? views::format::json : views::format::table,
+                  *analysis::unit_named(o.unit)),
+          long_(long_rows) {}
     bool listing() const {
         return !options_.summary && !options_.compare && !options_.check && !options_.ecdf &&
                options_.response.empty() && options_.report.empty();
@@ -61,6 +64,7 @@ public:
         too_long_ = false;
         records_ = reading::beside_results{};
         trajectories_ = trajectories_beside(path);
+        if (long_ != nullptr) long_->start_file(path);
     }
     // After a file: its experiments repeated in order, and its trajectories' fingerprints.
     void finish_file(const reading::trouble_reporter& notice) {
@@ -71,6 +75,7 @@ public:
                                    ", in an order that independent runs would not repeat (copies?); the runs of "
                                    "all are counted");
         if (!trajectories_.empty()) add_trajectories();
+        if (long_ != nullptr) long_->finish_file();
     }
     void on_experiment(const reading::experiment& e) override {
         const reading::sweep_place place =
@@ -78,7 +83,8 @@ public:
         copies_.add(reading::settings_text(e.parameter_text), place.seed);
         note_for_copies(e);
         if (options_.check) return;
-        if (listing()) writer_.add(e, *path_, place);
+        if (long_ != nullptr) long_->add(e, *path_, place);
+        else if (listing()) writer_.add(e, *path_, place);
         else summaries_.add(e, index_);
     }
     void on_problem(const reading::problem& p) override {
@@ -157,6 +163,7 @@ private:
     bool too_long_ = false;              // more than kLongestRepeatCheck of them
     std::string trajectories_;           // the trajectories file beside it, if any
     reading::beside_results records_;    // its experiments, when it has one
+    long_listing* long_;                 // with --long
 };
 
 void write_report(const options& o, views::report_input& input, const views::message_capture* capture) {
@@ -198,11 +205,17 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
     // The report shows every message the run gives on standard error.
     std::optional<views::message_capture> capture;
     if (!o.report.empty()) capture.emplace(std::cerr);
-    results_reading r(o, out);
     std::size_t troubles = 0;
-    const reading::trouble_reporter report = [&](const std::string& path, const std::string& message) {
+    std::optional<long_listing> long_rows;
+    const reading::trouble_reporter trouble = [&](const std::string& path, const std::string& message) {
         say(path, message);
         ++troubles;
+    };
+    if (o.long_form)
+        long_rows.emplace(out, o.json ? views::format::json : views::format::csv, *analysis::unit_named(o.unit), trouble);
+    results_reading r(o, out, long_rows ? &*long_rows : nullptr);
+    const reading::trouble_reporter report = [&](const std::string& path, const std::string& message) {
+        trouble(path, message);
         r.report().troubles.push_back({path, {0, message}});
     };
     // Told, and shown in the report, but no fault of the reading: the exit status stays.
@@ -250,7 +263,9 @@ int read_results(const options& o, std::ostream& out, views::checked_output& out
                       << " the trajectory of another run, distance for distance (copies)\n";
     }
     if (!o.check) {
-        if (r.listing()) {
+        if (long_rows) {
+            long_rows->finish();
+        } else if (r.listing()) {
             r.writer().finish();
         } else {
             std::vector<analysis::setting_summary> summaries =

@@ -22,7 +22,27 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether a line tells of the pair it is checked against.
+bool tells_of(const trajectory& t, std::string_view record_key, const paired_record& r) {
+    return record_key == trajectory_key(t.settings) && r.achieved == t.achieved &&
+           (!r.achieved || r.generation == t.generation);
+}
+
+// The facts of an experiment that its line must tell of (all but its setting key).
+paired_record record_of(const experiment& e) {
+    paired_record r;
+    r.present = true;
+    r.achieved = e.outcome.achieved;
+    r.generation = r.achieved ? static_cast<std::int64_t>(record_number(e.outcome.generation_or_limit).value_or(-1)) : 0;
+    return r;
+}
+
 }  // namespace
+
+std::optional<long long> experiment_number(const experiment& e) {
+    if (e.offset % kPair != 0) return std::nullopt;
+    return e.offset / kPair + 1;
+}
 
 std::string trajectory_key(std::string_view settings) {
     // As the record holds the parameter text with its FOM, whose digits the cut may take.
@@ -53,16 +73,15 @@ bool read_paired_results(const std::string& results_path, beside_results& found,
 void beside_results::add(const experiment& e) {
     const std::string key(settings_text(e.parameter_text));
     ++runs[key];
-    if (e.offset % kPair != 0) return;
-    const auto number = static_cast<std::size_t>(e.offset / kPair);
+    const std::optional<long long> n = experiment_number(e);
+    if (!n) return;
+    const auto number = static_cast<std::size_t>(*n - 1);
     if (by_number.size() <= number) by_number.resize(number + 1);
     const auto [at, added] = index.try_emplace(key, static_cast<std::uint32_t>(settings.size()));
     if (added) settings.push_back(key);
     paired_record& r = by_number[number];
+    r = record_of(e);
     r.setting = at->second;
-    r.present = true;
-    r.achieved = e.outcome.achieved;
-    r.generation = r.achieved ? static_cast<std::int64_t>(record_number(e.outcome.generation_or_limit).value_or(-1)) : 0;
 }
 
 pairing trajectory_pairer::judge(const trajectory& t) const {
@@ -72,15 +91,20 @@ pairing trajectory_pairer::judge(const trajectory& t) const {
     const auto number = static_cast<std::size_t>(t.experiment - 1);
     if (number >= results_->by_number.size() || !results_->by_number[number].present) return pairing::no_pair;
     const paired_record& r = results_->by_number[number];
-    if (results_->settings[r.setting] != trajectory_key(t.settings) || r.achieved != t.achieved ||
-        (r.achieved && r.generation != t.generation))
-        return pairing::disagrees;
-    return pairing::counted;
+    return tells_of(t, results_->settings[r.setting], r) ? pairing::counted : pairing::disagrees;
+}
+
+pairing judge_line_of(const trajectory& t, const experiment& e) {
+    return tells_of(t, settings_text(e.parameter_text), record_of(e)) ? pairing::counted : pairing::disagrees;
 }
 
 std::string pairing_message(pairing p, const trajectory& t, const beside_results* results) {
+    return pairing_message(p, t, results ? results->path : std::string());
+}
+
+std::string pairing_message(pairing p, const trajectory& t, const std::string& results_path) {
     const std::string number = "experiment " + std::to_string(t.experiment);
-    const std::string file = results ? visible_text(results->path) : std::string("the results file");
+    const std::string file = !results_path.empty() ? visible_text(results_path) : std::string("the results file");
     switch (p) {
         case pairing::repeated:
             return number + " has more than one line in this file; none of them is counted";

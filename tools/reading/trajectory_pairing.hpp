@@ -28,6 +28,10 @@ namespace reading {
 // holds it (cut, as gademo's record is, at 80 characters).
 std::string trajectory_key(std::string_view settings);
 
+// The number a trajectory line of an experiment has: its pair's place in the results file
+// (from 1); none for a pair not at its place (after a damaged record).
+std::optional<long long> experiment_number(const experiment& e);
+
 // What a trajectory line is checked against: one experiment of the results file.
 struct paired_record {
     std::uint32_t setting = 0;    // its settings key, by its index in beside_results::settings
@@ -59,6 +63,11 @@ bool read_paired_results(const std::string& results_path, beside_results& found,
 
 enum class pairing { counted, no_pair, repeated, disagrees };
 
+// The last part of the rule, for the one line of an experiment's number: counted when it
+// tells of the experiment (its settings, its outcome, for a success its generation),
+// else disagrees.
+pairing judge_line_of(const trajectory& t, const experiment& e);
+
 class trajectory_pairer {
 public:
     // `results` null: no results file beside the trajectories.
@@ -74,6 +83,8 @@ private:
 
 // Why a line is not counted, for a message after "line N: ".
 std::string pairing_message(pairing p, const trajectory& t, const beside_results* results);
+// The same, naming the results file by its path ("" when there is none).
+std::string pairing_message(pairing p, const trajectory& t, const std::string& results_path);
 
 // A fingerprint of a trajectory but for its number: its setting, outcome, last
 // generation and improvements.

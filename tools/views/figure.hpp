@@ -9,8 +9,10 @@
 namespace views {
 
 // The shortest text that reads back as the same double (finite v): CSV, JSON and the
-// gnuplot data blocks' full-precision form.
+// gnuplot data blocks' full-precision form (fixed or scientific notation, whichever is
+// shorter, fixed on a tie).
 std::string round_trip_text(double v);
+void append_round_trip_text(std::string& out, double v);
 
 // Tables: a fixed number of decimals; "inf" / "-inf" for infinities.
 std::string fixed_text(double v, int decimals);
@@ -24,6 +26,7 @@ std::string chart_figure(double v, int digits);
 
 // CSV: round_trip_text, "inf" / "-inf", and an empty field for NaN.
 std::string csv_figure(double v);
+void append_csv_figure(std::string& out, double v);
 
 // JSON: `"key":figure`, or for a figure that is not finite `"key":null,"key_note":NOTE`
 // with NOTE "infinite", "minus infinite" or "unknown" (NaN).

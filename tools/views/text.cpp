@@ -7,20 +7,7 @@
 
 namespace views {
 
-// Bytes a CSV field takes as they are: printable ASCII but the backslash, comma and quote.
-constexpr std::array<bool, 256> kCsvPlain = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = c != '\\' && c != ',' && c != '"';
-    return t;
-}();
-
-void append_csv_field(std::string& out, std::string_view raw) {
-    bool plain = true;
-    for (const char c : raw) plain &= kCsvPlain[static_cast<unsigned char>(c)];
-    if (plain) {
-        out.append(raw);
-        return;
-    }
+void append_csv_text(std::string& out, std::string_view raw) {
     const std::size_t start = out.size();
     reading::append_visible(out, raw);
     bool quote = false;

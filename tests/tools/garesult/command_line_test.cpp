@@ -102,7 +102,8 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
     const child_result csv = run_child(program_in(dir.path(), {"--csv"}, GARESULT_BINARY));
     ASSERT_EQ(csv.exit_code(), 0) << csv.err;
     EXPECT_EQ(csv.err, "");
-    // Each CSV row ends with the two record texts, which the program also echoed.
+    // Each CSV row ends with the two record texts, which the program also echoed, the
+    // run's place, its source and its cost: K=20 E=50 stops a miss at 640 generations.
     std::istringstream rows(csv.out);
     std::string row;
     std::getline(rows, row);
@@ -110,7 +111,15 @@ TEST(GaresultResults, ReadsWhatGademoWrote) {
     while (std::getline(rows, row)) {
         ASSERT_EQ(row.back(), '\r');
         row.pop_back();
-        ASSERT_EQ(row.substr(row.rfind(',')), ",GARESULT.DAT") << "the source comes last";
+        const std::size_t achieved = row.find(",true,") != std::string::npos ? row.find(",true,") : row.find(",false,");
+        ASSERT_NE(achieved, std::string::npos) << row;
+        const bool reached = row.compare(achieved, 6, ",true,") == 0;
+        const std::size_t generation = row.find(',', achieved + 1) + 1;
+        const long long cost = 20 * (reached ? std::stoll(row.substr(generation, row.find(',', generation) - generation)) : 640);
+        const std::string costs = ",evaluations," + std::to_string(cost) + ",12800";
+        ASSERT_EQ(row.substr(row.size() - costs.size()), costs) << "the cost and the budget come last: " << row;
+        row.erase(row.size() - costs.size());
+        ASSERT_EQ(row.substr(row.rfind(',')), ",GARESULT.DAT") << "then the source";
         row.erase(row.rfind(','));
         const std::string place = ",," + std::to_string(experiments + 1) + ",";  // no job, no seed recorded
         ASSERT_EQ(row.substr(row.size() - place.size()), place) << row;
@@ -243,7 +252,7 @@ TEST(GaresultInputs, MergesFoldersAndLooseFilesAndGoesOnPastWhatCannotBeRead) {
     EXPECT_EQ(some.err,
               "garesult: fifo.dat: is a FIFO, not a regular file; skipped\n"
               "garesult: absent.dat: cannot open: No such file or directory\n");
-    EXPECT_NE(some.out.find("\"source\":\"loose.dat\"}"), std::string::npos) << some.out;
+    EXPECT_NE(some.out.find("\"source\":\"loose.dat\","), std::string::npos) << some.out;
 
     const child_result none = run_child(program_in(dir.path(), {"fifo.dat"}, GARESULT_BINARY));
     EXPECT_EQ(none.exit_code(), 2) << "nothing could be read";

@@ -826,7 +826,7 @@ TEST(GasweepSeeded, GivesTheSameResultsWhateverTheJobsAtOnce) {
     const std::vector<std::string> rows = json_records(listed.out);
     ASSERT_EQ(rows.size(), 24u);
     EXPECT_NE(rows[14].find(",\"job\":\"0004\",\"experiment\":3,\"seed\":" + tab_field(seeds[3], 1) +
-                            ",\"source\":\"one/jobs/0004/GARESULT.DAT\"}"),
+                            ",\"source\":\"one/jobs/0004/GARESULT.DAT\","),
               std::string::npos)
         << rows[14];
     EXPECT_EQ(listed.err, "");
