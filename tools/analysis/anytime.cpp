@@ -20,7 +20,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 std::vector<std::int64_t> curve_generations(std::int64_t limit) {
     std::vector<std::int64_t> g;
     for (int i = 0; i < kBudgetPoints; ++i) {
-        const double at = std::pow(static_cast<double>(limit), static_cast<double>(i) / (kBudgetPoints - 1));
+        const double at = statistics::portable::pow(static_cast<double>(limit), static_cast<double>(i) / (kBudgetPoints - 1));
         const auto whole = std::clamp<std::int64_t>(std::llround(at), 1, limit);
         if (g.empty() || whole > g.back()) g.push_back(whole);
     }
@@ -44,7 +44,7 @@ std::vector<double> default_targets(double error_level) {
     std::vector<double> targets;
     const double e = std::max(error_level, 1.0);
     for (int i = 0; i < kDefaultTargets; ++i) {
-        const double t = 100.0 * std::pow(e, -static_cast<double>(i) / (kDefaultTargets - 1));
+        const double t = 100.0 * statistics::portable::pow(e, -static_cast<double>(i) / (kDefaultTargets - 1));
         if (targets.empty() || t < targets.back()) targets.push_back(i + 1 == kDefaultTargets ? 100.0 / e : t);
     }
     return targets;
@@ -69,7 +69,7 @@ anytime_builder::tally& anytime_builder::tally_of(const reading::trajectory& t) 
     v.targets = options_.targets.empty() ? default_targets(E) : options_.targets;
     std::sort(v.targets.begin(), v.targets.end(), std::greater<>());
     v.targets.erase(std::unique(v.targets.begin(), v.targets.end()), v.targets.end());
-    n.cost_sums.assign(v.targets.size(), 0.0L);
+    n.cost_sums.assign(v.targets.size(), {});
     n.target_runs.resize(v.targets.size());
     v.per_target.resize(v.targets.size());
     const auto limit = static_cast<std::int64_t>(v.setting.generation_limit.value_or(1));
@@ -132,7 +132,7 @@ void anytime_builder::add(const reading::trajectory& t) {
     std::size_t reached = 0;
     auto reach = [&](std::int64_t generation) {
         v.per_target[reached].reached += 1;
-        n.cost_sums[reached] += static_cast<long double>(generation) * static_cast<long double>(n.scale);
+        n.cost_sums[reached].add(static_cast<double>(generation) * n.scale);
         n.target_runs[reached].add_success(static_cast<double>(generation));
         n.reached_at.add(generation);
         ++reached;
@@ -144,7 +144,7 @@ void anytime_builder::add(const reading::trajectory& t) {
     if (t.achieved)
         while (reached < v.targets.size() && v.targets[reached] >= n.tolerance * (1 - 1e-12)) reach(t.generation);
     for (std::size_t i = reached; i < v.targets.size(); ++i) {
-        n.cost_sums[i] += static_cast<long double>(t.generation) * static_cast<long double>(n.scale);
+        n.cost_sums[i].add(static_cast<double>(t.generation) * n.scale);
         n.target_runs[i].add_miss(static_cast<double>(t.generation));
     }
 
@@ -164,8 +164,7 @@ std::vector<anytime_setting> anytime_builder::finish() {
         for (std::size_t i = 0; i < v.targets.size(); ++i) {
             target_view& t = v.per_target[i];
             t.target = v.targets[i];
-            t.ert = t.reached == 0 ? kInfinity
-                                   : static_cast<double>(n.cost_sums[i] / static_cast<long double>(t.reached));
+            t.ert = t.reached == 0 ? kInfinity : n.cost_sums[i].value() / static_cast<double>(t.reached);
             // In generations, as the summary works it out, then in the unit.
             const statistics::interval g = statistics::ert_interval(n.target_runs[i], limit);
             t.ert_interval = {g.low * n.scale, std::isinf(g.high) ? g.high : g.high * n.scale};

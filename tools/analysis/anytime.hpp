@@ -32,6 +32,7 @@
 #include "statistics/ecdf.hpp"
 #include "statistics/ert.hpp"
 #include "statistics/interval.hpp"
+#include "statistics/sum.hpp"
 
 namespace analysis {
 
@@ -113,7 +114,7 @@ private:
     struct tally {
         anytime_setting view;
         double capacity = 1.0, tolerance = 0.0, scale = 1.0;
-        std::vector<long double> cost_sums;           // per target
+        std::vector<statistics::compensated_sum> cost_sums;  // per target: each run's cost, whole
         // Per target, the runs as its ert interval needs them: by the generation they
         // reached it in, or stopped without.
         std::vector<statistics::ert_tally> target_runs;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "statistics/portable_math.hpp"
+
 namespace analysis {
 
 namespace {
@@ -67,8 +69,8 @@ std::optional<repeated_sequence> repeated_experiments(const std::vector<std::uin
     double log_chance = 0.0;
     for (const auto& [pair, count] : in_block)
         log_chance += (copies - 1) * static_cast<double>(count) *
-                      std::log(static_cast<double>(count) / static_cast<double>(period));
-    if (!(log_chance < std::log(kCopyChance))) return std::nullopt;
+                      statistics::portable::log(static_cast<double>(count) / static_cast<double>(period));
+    if (!(log_chance < statistics::portable::log(kCopyChance))) return std::nullopt;
     return repeated_sequence{pairs.size() / period, period};
 }
 

@@ -7,6 +7,7 @@
 
 #include "analysis/settings.hpp"
 #include "reading/visible.hpp"
+#include "statistics/portable_math.hpp"
 #include "views/figure.hpp"
 #include "views/styles.hpp"
 #include "views/text.hpp"
@@ -90,7 +91,7 @@ struct steps_chart {
 void draw_steps_text(std::ostream& out, const std::vector<text_curve>& curves, const steps_chart& chart) {
     double x_low = kInfinity, x_high = 0.0, y_low = kInfinity, y_high = -kInfinity;
     const bool log_y = chart.log_y;
-    auto shown_y = [&](double y) { return log_y ? std::log10(y) : y; };
+    auto shown_y = [&](double y) { return log_y ? statistics::portable::log10(y) : y; };
     bool any_goal = false;
     for (const text_curve& c : curves)
         for (const text_point& p : c.points) {
@@ -116,13 +117,13 @@ void draw_steps_text(std::ostream& out, const std::vector<text_curve>& curves, c
     if (y_low > y_high) y_low = y_high = log_y ? 0.0 : 0.0;  // only points that reached the goal
     if (!log_y) y_low = std::min(y_low, 0.0), y_high = std::max(y_high, 1.0);
     if (y_high - y_low < 1e-12) y_low -= 0.5, y_high += 0.5;
-    const double lx = std::log10(x_low), hx = std::max(std::log10(x_high), lx + 1e-9);
+    const double lx = statistics::portable::log10(x_low), hx = std::max(statistics::portable::log10(x_high), lx + 1e-9);
     const int rows = kTextHeight + (goal_row ? 1 : 0);
     mark_grid grid(static_cast<std::size_t>(rows), kTextWidth);
     for (std::size_t c = 0; c < curves.size(); ++c) {
         const auto& points = curves[c].points;
         for (int col = 0; col < kTextWidth; ++col) {
-            const double x = std::pow(10.0, lx + (hx - lx) * col / (kTextWidth - 1));
+            const double x = statistics::portable::exp10(lx + (hx - lx) * col / (kTextWidth - 1));
             if (points.empty() || x * (1 + 1e-9) < points.front().x || x > points.back().x * (1 + 1e-9)) continue;
             auto after = std::upper_bound(points.begin(), points.end(), x * (1 + 1e-9),
                                           [](double v, const text_point& p) { return v < p.x; });
@@ -139,7 +140,9 @@ void draw_steps_text(std::ostream& out, const std::vector<text_curve>& curves, c
             grid.put(col, row, c, chart.precedence[c]);
         }
     }
-    auto y_label = [&](double level) { return log_y ? percent_text(std::pow(10.0, level)) : figure(level); };
+    auto y_label = [&](double level) {
+        return log_y ? percent_text(statistics::portable::exp10(level)) : figure(level);
+    };
     for (int r = 0; r < rows; ++r) {
         std::string label;
         if (r == 0) label = y_label(y_high);
