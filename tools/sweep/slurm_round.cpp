@@ -30,6 +30,13 @@ void pause_briefly() {
 
 }  // namespace
 
+// Closes every descriptor from `first` on (in a child about to exec).
+static void close_descriptors_from(int first) {
+    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0) return;
+    const long most = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = first; fd < (most > 0 && most < 65536 ? most : 65536); ++fd) ::close(static_cast<int>(fd));
+}
+
 command_output capture_output(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
@@ -52,6 +59,9 @@ command_output capture_output(const std::filesystem::path& program, const std::v
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(pipe_ends[1], 1) < 0 || ::dup2(pipe_ends[1], 2) < 0) ::_exit(127);
+        // Slurm's commands are not the sweep's jobs: they must not hold the sweep folder's
+        // lock, or a driver killed while squeue runs would leave its folder locked after it.
+        close_descriptors_from(3);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

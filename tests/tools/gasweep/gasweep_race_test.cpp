@@ -1,7 +1,9 @@
 // gasweep --race: rounds over a grid that drop the settings told apart as dearer, its
 // race.tsv, the closing line, the same files whatever -j and however often the race is
 // killed and resumed, the dry run and the status, and what it refuses.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -382,6 +384,46 @@ TEST(GasweepRace, SeldomDropsEitherOfTwoNearlyEqualSettings) {
         dropped += r.out.find("2 settings left") == std::string::npos ? 1 : 0;
     }
     EXPECT_LE(dropped, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Slurm's commands are not the race's jobs: a driver killed while squeue runs leaves its
+// folder free at once, for a resume (here Slurm's commands are stand-ins: sbatch takes
+// the array, squeue answers slowly that it still runs).
+TEST(GasweepRace, ADriverKilledWhileSqueueRunsLeavesItsFolderFree) {
+    const scratch_directory dir;
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directory(bin);
+    const std::pair<const char*, const char*> commands[] = {
+        {"sbatch", "#!/bin/sh\necho 7\n"},
+        {"squeue", "#!/bin/sh\necho $$ > \"$STAND_IN\"/squeue.pid\nexec sleep 30\n"},
+        {"scancel", "#!/bin/sh\nexit 0\n"}};
+    for (const auto& [name, body] : commands) {
+        write_file(bin / name, body);
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    child_options o = gasweep_in(dir.path(), with(kRace, {"--slurm", "-o", "r"}));
+    o.environment.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
+    o.environment.push_back("STAND_IN=" + dir.path().string());
+    child_process driver(o);
+    const fs::path pid_file = dir.path() / "squeue.pid";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(pid_file) && driver.running()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the driver never asked squeue";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pid is written before the sleep starts
+    driver.send(SIGKILL);
+    driver.wait();
+    const int folder = ::open((dir.path() / "r").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "squeue, still running, holds the race's folder";
+    ::close(folder);
+    const pid_t squeue = std::stoi(read_file(pid_file));
+    ::kill(squeue, SIGKILL);
 }
 
 }  // namespace
