@@ -66,7 +66,8 @@ export LC_ALL=C TZ=UTC GASWEEP_GADEMO=$build/gademo
 unset GADEMO_SEEDS GADEMO_TRAJECTORIES COLUMNS
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/make-images.XXXXXX")
-trap 'rm -rf -- "$scratch"' EXIT
+part=""  # an image being put in place, left half-written by a failure
+trap 'rm -rf -- "$scratch"; [ -z "$part" ] || rm -f -- "$part"' EXIT
 
 # The digest of the drawing code, in the order listed, names included.
 drawing_digest() {
@@ -77,8 +78,10 @@ drawing_digest() {
 # first, then renamed over it.
 install_image() {
   local made=$1 name=$2
-  cp -- "$made" "$out/.$name.part"
-  mv -f -- "$out/.$name.part" "$out/$name"
+  part=$out/.$name.part
+  cp -- "$made" "$part"
+  mv -f -- "$part" "$out/$name"
+  part=""
 }
 
 sweep=$scratch/sweep

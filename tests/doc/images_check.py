@@ -39,9 +39,9 @@ def first_difference(name, committed, made):
     if name.lower().endswith(".svg"):
         lines = difflib.unified_diff(committed.decode("utf-8", "replace").splitlines(),
                                      made.decode("utf-8", "replace").splitlines(),
-                                     f"doc/{name} (committed)", f"{name} (made now)", lineterm="", n=1)
+                                     f"doc/{name}", f"{name} as made now", lineterm="", n=1)
         return "\n".join(list(lines)[:24])
-    return f"{name}: {len(committed)} bytes committed, {len(made)} made now"
+    return f"doc/{name}: {len(committed)} bytes, {len(made)} as made now"
 
 
 def current(script, build, doc):
@@ -87,13 +87,17 @@ def git(root, *arguments):
     return subprocess.run(["git", "-C", root, *arguments], capture_output=True, text=True)
 
 
+def uncommitted(root, paths):
+    return bool(git(root, "status", "--porcelain", "--", *paths).stdout.strip())
+
+
 def changed_at(root, paths):
     """When the paths last changed: now when any has changes not committed, else the time of
-    the last commit touching them (None when none did)."""
-    if git(root, "status", "--porcelain", "--", *paths).stdout.strip():
+    the latest commit touching them (None when none did), whatever branch it came from."""
+    if uncommitted(root, paths):
         return int(time.time())
-    last = git(root, "log", "-1", "--format=%ct", "--", *paths).stdout.strip()
-    return int(last) if last else None
+    times = [int(t) for t in git(root, "log", "--format=%ct", "--", *paths).stdout.split()]
+    return max(times) if times else None
 
 
 def stamp(seconds):
@@ -127,8 +131,12 @@ def dated(script, root):
             print(f"{image} {when}, the code that draws it {stamp(code_time)}")
             old += 1
     if old:
-        newest = git(root, "log", "-1", "--format=%h %s", "--", *code).stdout.strip()
-        print(f"the last change to the drawing code: {newest}")
+        if uncommitted(root, code):
+            print("the drawing code has changes not yet committed")
+        else:
+            log = git(root, "log", "--format=%ct %h %s", "--", *code).stdout.splitlines()
+            newest = next(line.split(" ", 1)[1] for line in log if int(line.split(" ", 1)[0]) == code_time)
+            print(f"the last change to the drawing code: {newest}")
         print(f"run {script} BUILD_DIR and commit the images with the code")
         return 1
     print(f"{len(images)} images in doc/ are no older than the code that draws them")
