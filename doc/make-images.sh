@@ -104,6 +104,6 @@ digest=$(drawing_digest)
 "$build/garesult" --ecdf --svg "$scratch/drawn.svg" "$sweep" > /dev/null
 [ -s "$scratch/drawn.svg" ] || die "garesult drew no ecdf.svg"
 stamp_image "$scratch/drawn.svg" \
-  "<!-- Made by doc/make-images.sh: garesult --ecdf --svg of gasweep --seed $SEED ${GRID[*]}; drawing code $digest -->" \
+  "<!-- Made by doc/make-images.sh: garesult's ECDF in SVG of the sweep of seed $SEED over ${GRID[*]}; drawing code $digest -->" \
   > "$scratch/ecdf.svg"
 install_image "$scratch/ecdf.svg" ecdf.svg

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree
 
 IMAGE_SUFFIXES = (".svg", ".png", ".jpg", ".jpeg", ".gif", ".webp")
 SKIP = 77
@@ -57,6 +58,13 @@ def current(script, build, doc):
         made = {n: open(os.path.join(scratch, n), "rb").read() for n in images_in(scratch)}
     committed = {n: open(os.path.join(doc, n), "rb").read() for n in images_in(doc)}
     wrong = 0
+    # A browser shows nothing of an SVG that is not well-formed XML (a "--" in a comment).
+    for name in sorted(n for n in committed if n.endswith(".svg")):
+        try:
+            xml.etree.ElementTree.fromstring(committed[name])
+        except xml.etree.ElementTree.ParseError as e:
+            print(f"doc/{name} is not well-formed XML, which a browser does not draw: {e}")
+            wrong += 1
     for name in sorted(set(committed) - set(made)):
         print(f"doc/{name} is made by no script: {script} makes {', '.join(sorted(made)) or 'nothing'}")
         wrong += 1
