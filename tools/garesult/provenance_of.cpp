@@ -9,7 +9,7 @@ views::provenance provenance_of(const std::vector<std::string>& arguments, const
                                 const std::vector<std::string>& files, const char* kind) {
     views::provenance p;
     p.program = "garesult " GADEMO_VERSION;
-    p.date = views::date_now();
+    p.date = reading::date_now();
     p.arguments = arguments;
     p.files_kind = kind;
     const std::vector<std::string> roots = inputs.empty() ? files : inputs;

@@ -395,7 +395,7 @@ int run_race(const options& o, run_state& state) {
         throw usage_error(shown(o.out) + " holds a sweep, not a race: resume it without --race");
     const race_setup race = holds_sweep ? race_of_folder(o) : race_of_command_line(o);
     check_value_lengths(race.settings);
-    race_run r{o, race, seeds_to_use(o, race.grid, holds_sweep), false, {}, utc_now(), false, {}, {}};
+    race_run r{o, race, seeds_to_use(o, race.grid, holds_sweep), false, {}, reading::date_now(), false, {}, {}};
     r.trajectories = wants_trajectories(o, holds_sweep, race.grid.size()) || (r.record && r.record->trajectories);
     // As a sweep's: trajectories count where the seeds are known to make them again.
     const bool checks_trajectories = r.trajectories && r.record.has_value();

@@ -101,16 +101,6 @@ void complete(race_setup& r) {
 
 }  // namespace
 
-std::string thousands(std::uint64_t v) {
-    const std::string digits = std::to_string(v);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
 bool holds_race(const options& o) {
     std::error_code error;
     return fs::exists(fs::symlink_status(fs::path(o.out) / reading::kRaceRulesName, error));

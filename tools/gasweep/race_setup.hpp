@@ -59,7 +59,5 @@ std::vector<std::size_t> settings_of_last_round(const sweep::race_progress& p);
 std::string closing_line(const race_setup& race, const sweep::race_progress& p, const statistics::round_verdict& final,
                          const std::vector<std::size_t>& last);
 
-// "1,234,567".
-std::string thousands(std::uint64_t v);
 
 }  // namespace gasweep

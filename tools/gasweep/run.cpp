@@ -27,7 +27,7 @@ int run(const options& o, run_state& state) {
     // would run every setting to its most runs.
     if (o.race || (holds_race(o) && fs::exists(fs::path(o.out) / kSettingsFile))) return run_race(o, state);
     if (o.within || o.max_runs) throw usage_error("--within and --max-runs are options of a race (--race)");
-    const std::string started = utc_now();
+    const std::string started = reading::date_now();
     hold_stop_signals();
     const bool holds_sweep = check_folder(o);
     const std::vector<setting> settings = settings_to_use(o, holds_sweep);

@@ -47,7 +47,4 @@ std::size_t prepare_folder(const options& o, const std::vector<sweep::setting>& 
 // when the jobs run here; the trajectories name its version) and its command line.
 void record_run(const options& o, const std::string& started, const std::string& gademo);
 
-// The time now, in UTC, as commands.tsv writes it.
-std::string utc_now();
-
 }  // namespace gasweep

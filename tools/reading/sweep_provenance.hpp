@@ -42,6 +42,9 @@ struct sweep_provenance {
 
 // The header line of commands.tsv, and one line of it: tabs and line ends within the
 // fields become spaces, so that a line is always four fields.
+// The time now as commands.tsv and the outputs' provenance write it (UTC, to the second).
+std::string date_now();
+
 std::string commands_header();
 std::string commands_line(const recorded_command& c);
 

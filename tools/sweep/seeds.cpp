@@ -47,15 +47,6 @@ std::uint64_t spacing_of(const sweep_record& r, const stream_layout& l, std::siz
     return n == 0 ? kCycle : kCycle / n;
 }
 
-std::string with_commas(std::uint64_t v) {
-    const std::string digits = std::to_string(v);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 std::optional<std::uint64_t> parse_count(std::string_view text) {
     if (text.empty() || text.size() > 12) return std::nullopt;
@@ -68,6 +59,16 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 }
 
 }  // namespace
+
+std::string thousands(std::uint64_t v) {
+    const std::string digits = std::to_string(v);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
 
 std::uint32_t jump_ahead(std::uint32_t state, std::uint64_t steps) {
     // Compose the affine step with itself by squaring: (a, c) applied twice is
@@ -230,12 +231,12 @@ std::vector<std::string> overlap_warnings(const sweep_record& r, const std::vect
         for (std::size_t p = 0; p < kExperimentsIndex; ++p)
             name += (p ? " " : "") + std::string(1, kParameterNames[p]) + "=" + printable(values[p]);
         std::string text = "the random streams of the experiments of " + name + " overlap: one can make up to " +
-                           with_commas(draws) + " draws, so the random source's cycle of 2^32 holds at most " +
-                           with_commas(kCycle / draws) + " of them apart, and " + with_commas(l.runs[s]) +
+                           thousands(draws) + " draws, so the random source's cycle of 2^32 holds at most " +
+                           thousands(kCycle / draws) + " of them apart, and " + thousands(l.runs[s]) +
                            " were asked for";
         if (r.scheme == seed_scheme::over_sweep)
-            text += " (this sweep's seeds, of an earlier gasweep, are " + with_commas(spacing_of(r, l, s)) +
-                    " draws apart over all its " + with_commas(l.experiments) + " experiments)";
+            text += " (this sweep's seeds, of an earlier gasweep, are " + thousands(spacing_of(r, l, s)) +
+                    " draws apart over all its " + thousands(l.experiments) + " experiments)";
         found.push_back(text + "; experiments that share draws repeat part of each other's runs");
     }
     return found;

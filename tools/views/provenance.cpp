@@ -55,15 +55,6 @@ std::string grid_text(const reading::sweep_provenance& s) {
 
 }  // namespace
 
-std::string date_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 std::string date_html(const std::string& date) {
     std::string shown = date;
     if (shown.size() == 20 && shown[10] == 'T' && shown[19] == 'Z') shown = shown.substr(0, 10) + " " + shown.substr(11, 8) + " UTC";

@@ -19,15 +19,13 @@ struct input_files {
 
 struct provenance {
     std::string program;                 // "garesult 1.0.0"
-    std::string date;                    // date_now()
+    std::string date;                    // reading::date_now()
     std::vector<std::string> arguments;  // the command line after the program's name
     std::string files_kind;              // what the inputs' files are: "results files", "trajectories files"
     std::vector<input_files> inputs;
     std::vector<reading::sweep_provenance> sweeps;
 };
 
-// The time now, in UTC, as 2027-01-03T13:07:44Z.
-std::string date_now();
 // Such a date for a reader: <time datetime="...">2027-01-03 13:07:44 UTC</time>.
 std::string date_html(const std::string& date);
 
