@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "console/console.hpp"
@@ -157,9 +159,16 @@ claimed_reading claim_in_environment(clock_source clock) {
             return {};
         }
     }
-    const claim_report report =
-        claim_reading_in(record_path, clock, {CLOCK_RECORD_GRACE + patience_left, console::poll_break});
-    if (report.waited > CLOCK_RECORD_GRACE) patience_left -= report.waited - CLOCK_RECORD_GRACE;
+    claim_report report;
+    for (;;) {
+        report = claim_reading_in(record_path, clock, {CLOCK_RECORD_GRACE + patience_left, console::poll_break});
+        // Others took readings while this one waited: the lock was in use, not kept.
+        if (report.changed_while_waiting && report.claim.outcome == claim_outcome::busy) continue;
+        if (report.waited > CLOCK_RECORD_GRACE && !report.changed_while_waiting)
+            patience_left =
+                std::max(std::chrono::nanoseconds::zero(), patience_left - (report.waited - CLOCK_RECORD_GRACE));
+        break;
+    }
     switch (report.claim.outcome) {
         case claim_outcome::fresh:
         case claim_outcome::taken:
@@ -197,7 +206,8 @@ std::string prepare_record_folder(const std::string& folder) {
         return "cannot make its folder " + quoted_name(folder) + ": " + std::strerror(errno);
     }
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return "cannot look at its folder " + quoted_name(folder) + ": " + std::strerror(errno);
+    if (::lstat(folder.c_str(), &st) != 0)
+        return "cannot look at its folder " + quoted_name(folder) + ": " + std::strerror(errno);
     const std::string named = "its folder " + quoted_name(folder);
     if (S_ISLNK(st.st_mode)) return named + " is a symbolic link, not a folder";
     if (!S_ISDIR(st.st_mode)) return named + " is not a folder";
@@ -205,6 +215,17 @@ std::string prepare_record_folder(const std::string& folder) {
     if ((st.st_mode & 07777) != 0700) return named + " has mode " + octal_mode(st.st_mode) + ", not 0700";
     return {};
 }
+
+namespace {
+
+// When the record's content last changed; nothing when that cannot be told.
+std::optional<timespec> modified_at(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return st.st_mtim;
+}
+
+}  // namespace
 
 claim_report claim_reading_in(const std::string& path, clock_source clock, const claim_request& request) {
     claim_report report;
@@ -216,9 +237,13 @@ claim_report claim_reading_in(const std::string& path, clock_source clock, const
     int r = lock_within(fd, lock_kind::exclusive, std::chrono::nanoseconds::zero(), on_interrupt);
     if (r != 0 && errno == EWOULDBLOCK && request.patience > std::chrono::nanoseconds::zero()) {
         const auto started = std::chrono::steady_clock::now();
+        const std::optional<timespec> before = modified_at(fd);
         r = lock_within(fd, lock_kind::exclusive, request.patience, on_interrupt);
         const int error = errno;
         report.waited = std::chrono::steady_clock::now() - started;
+        const std::optional<timespec> after = modified_at(fd);
+        report.changed_while_waiting = before && after && (before->tv_sec != after->tv_sec ||
+                                                           before->tv_nsec != after->tv_nsec);
         errno = error;
     }
     if (r != 0) {

@@ -15,17 +15,20 @@
 // written over.
 //
 // A record that cannot be used, or that other processes keep locked for
-// CLOCK_RECORD_PATIENCE in all (counting each wait beyond its CLOCK_RECORD_GRACE), is said
-// once on standard error, with its path and why, and the rest of the run seeds as if
-// there were no record.
+// CLOCK_RECORD_PATIENCE in all (counting each wait beyond its CLOCK_RECORD_GRACE, and no
+// wait during which the record changed: the lock was in use, not kept), is said once on
+// standard error, with its path and why, and the rest of the run seeds as if there were
+// no record.
 #include <chrono>
 #include <string>
 
 #include "numeric/random.hpp"
 
 // The longest a run waits in all for the record's lock, beyond the grace of each wait:
-// another process's claim held up by a busy machine's scheduler is not counted, so
-// only a holder that keeps the lock (one stopped while it held it) uses the patience up.
+// another process's claim held up by a busy machine's scheduler is not counted, nor a
+// wait while others took readings (many runs started together on a machine whose every
+// core is busy queue for the lock far longer than the grace), so only a holder that
+// keeps the lock (one stopped while it held it) uses the patience up.
 inline constexpr std::chrono::milliseconds CLOCK_RECORD_PATIENCE{100};
 inline constexpr std::chrono::milliseconds CLOCK_RECORD_GRACE{10};
 
@@ -51,12 +54,14 @@ struct claim_request {
     void (*on_interrupt)() = nullptr;
 };
 
-// A claim's outcome, why the record cannot be used when it cannot (for the message), and
-// how long it waited for the lock (zero when it was free at once).
+// A claim's outcome, why the record cannot be used when it cannot (for the message), how
+// long it waited for the lock (zero when it was free at once), and whether the record
+// changed meanwhile (other processes held the lock in turn and took readings).
 struct claim_report {
     claimed_reading claim;
     std::string why;
     std::chrono::nanoseconds waited{0};
+    bool changed_while_waiting = false;
 };
 
 // Claims a reading with the record at the path locked; busy when the lock stayed held

@@ -35,16 +35,19 @@ TEST(ClockSeeding, FifteenRunsStartedTogetherSeedEveryExperimentFromItsOwnReadin
     }
     std::set<std::string> distinct;
     std::size_t experiments = 0;
+    std::string said;  // what the runs said on standard error
     for (auto& run : runs) {
         const child_result r = run->wait();
         ASSERT_EQ(r.exit_code(), 0) << r.err;
+        said += r.err;
         for (const std::string& slice : experiment_slices(r.out)) {
             ++experiments;
             distinct.insert(slice);
         }
     }
     EXPECT_EQ(experiments, 150u);
-    EXPECT_EQ(distinct.size(), 150u) << "experiments of runs started together repeat each other";
+    EXPECT_EQ(distinct.size(), 150u) << "experiments of runs started together repeat each other; the runs said:\n"
+                                     << said;
 }
 
 // Under a frozen clock every run waits the same bounded while and seeds as before, even

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,29 @@ TEST(HeldClockRecord, CostsOneBoundedWaitPerRunAndIsSaidOnce) {
     EXPECT_EQ(read_file(folder.path() / "GARESULT.DAT").size(), 5 * 162u);
     EXPECT_EQ(r.err, "gademo: clock record \"" + record +
                          "\" not used: other processes kept it locked for 100 ms in all" + kSeedAlike);
+}
+
+// Processes that hold the lock in turn, each taking its reading (many runs started
+// together on a machine whose every core is busy), keep the record in use, not kept: a
+// wait while the record changes costs no patience, however long. Here one holder keeps
+// the lock three times the patience and writes a reading into the record every 25 ms.
+TEST(HeldClockRecord, AWaitWhileTheRecordChangesIsNotGivenUp) {
+    scratch_directory runtime, folder;
+    const std::string record = runtime.file("gademo-clock-readings");
+    const int holder = ::open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    child_process child(with_record_in(runtime, folder, 2));
+    ASSERT_TRUE(eventually([&] { return waits_for_a_lock(child.pid()); }));
+    for (int i = 0; i < 12; ++i) {
+        const std::string content = "gademo clock readings 1\n10:11:12." + std::to_string(10 + i) + "\n";
+        ASSERT_EQ(::pwrite(holder, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+        std::this_thread::sleep_for(25ms);
+    }
+    ::close(holder);
+    const child_result r = child.wait(20s);
+    EXPECT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(r.err, "") << "the run gave up a record that was in use";
+    EXPECT_EQ(read_file(folder.path() / "GARESULT.DAT").size(), 2 * 162u);
 }
 
 // A break while the run waits, for the record or then for the results file (held here
