@@ -142,6 +142,7 @@ std::string record_folder;
 bool folder_checked = false;
 bool given_up = false;
 std::chrono::nanoseconds patience_left = CLOCK_RECORD_PATIENCE;
+std::chrono::nanoseconds in_use_left = CLOCK_RECORD_IN_USE;
 
 void give_up(const std::string& why) {
     given_up = true;
@@ -163,6 +164,12 @@ claimed_reading claim_in_environment(clock_source clock) {
     for (;;) {
         report = claim_reading_in(record_path, clock, {CLOCK_RECORD_GRACE + patience_left, console::poll_break});
         // Others took readings while this one waited: the lock was in use, not kept.
+        if (report.changed_while_waiting) in_use_left -= report.waited;
+        if (in_use_left <= std::chrono::nanoseconds::zero()) {
+            give_up("other processes kept it busy for " + std::to_string(CLOCK_RECORD_IN_USE.count() / 1000) +
+                    " s in all");
+            return report.claim.outcome == claim_outcome::busy ? claimed_reading{} : report.claim;
+        }
         if (report.changed_while_waiting && report.claim.outcome == claim_outcome::busy) continue;
         if (report.waited > CLOCK_RECORD_GRACE && !report.changed_while_waiting)
             patience_left =
@@ -273,5 +280,6 @@ void use_clock_record() {
     folder_checked = false;
     given_up = false;
     patience_left = CLOCK_RECORD_PATIENCE;
+    in_use_left = CLOCK_RECORD_IN_USE;
     set_shared_readings(claim_in_environment);
 }

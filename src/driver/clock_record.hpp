@@ -30,6 +30,9 @@
 // core is busy queue for the lock far longer than the grace), so only a holder that
 // keeps the lock (one stopped while it held it) uses the patience up.
 inline constexpr std::chrono::milliseconds CLOCK_RECORD_PATIENCE{100};
+// And the longest it waits in all while others take readings: bounded too, whatever
+// another process of the user's does with the record.
+inline constexpr std::chrono::milliseconds CLOCK_RECORD_IN_USE{10'000};
 inline constexpr std::chrono::milliseconds CLOCK_RECORD_GRACE{10};
 
 // Where the record lives under the current environment: its path, and the folder of the
