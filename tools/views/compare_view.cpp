@@ -154,8 +154,8 @@ std::string compare_section_html(const std::vector<analysis::setting_summary>& s
             "describe how a setting differs from the best. Runs needed: by each of a setting and the best to "
             "tell their present ratio apart with a chance of 80%.</p>\n";
     for (const analysis::task_comparison& task : tasks) {
-        page << "<h3>Goal " << html_escape(reading::visible_text(task.goal)) << ", E "
-             << html_escape(reading::visible_text(task.error_level)) << "</h3>\n";
+        page << "<h3>Goal " << html_escape(task.goal) << ", E "
+             << html_escape(task.error_level) << "</h3>\n";
         if (!task.has_best) {
             page << "<p>No setting of this task reached the goal.</p>\n";
             continue;
@@ -164,7 +164,7 @@ std::string compare_section_html(const std::vector<analysis::setting_summary>& s
         bool first = true;
         for (const analysis::comparison& c : task.rows)
             if (c.may_be_best) {
-                page << (first ? "" : ", ") << html_escape(reading::visible_text(setting_label(*c.setting, shown)));
+                page << (first ? "" : ", ") << html_escape(setting_label(*c.setting, shown));
                 first = false;
             }
         page << ".</p>\n";
@@ -180,7 +180,7 @@ std::string compare_section_html(const std::vector<analysis::setting_summary>& s
             const bool open = !c.best && c.may_be_best;
             page << "<tr class=\"" << (c.best ? "best" : c.may_be_best ? "may-be-best" : c.distinguishable ? "worse" : "unknown")
                  << "\"><td class=\"mark\">" << (c.best ? "&#9733;" : c.may_be_best ? "&#8776;" : "") << "</td><td class=\"setting\">"
-                 << html_escape(reading::visible_text(setting_label(s, shown))) << "</td><td class=\"n\">" << s.runs
+                 << html_escape(setting_label(s, shown)) << "</td><td class=\"n\">" << s.runs
                  << "</td><td class=\"n\">" << s.successes << "</td><td class=\"n\">" << table_figure(s.ert, 2)
                  << "</td><td class=\"n\">" << table_figure(c.effect.ratio, 3) << "</td><td class=\"n\">"
                  << (c.best ? "" : table_figure(c.effect.bounds.low, 3) + ".." + table_figure(c.effect.bounds.high, 3))

@@ -44,7 +44,7 @@ public:
     }
     std::string operator()(const std::string& settings) const {
         reading::parameter_fields f;
-        if (!readable_ || !reading::parse_settings_text(settings, f)) return html_escape(reading::visible_text(settings));
+        if (!readable_ || !reading::parse_settings_text(settings, f)) return html_escape(settings);
         std::string name;
         for (const std::pair<const char*, member>& part : parts()) {
             const member field = part.second;
@@ -52,7 +52,7 @@ public:
                                             [&](const reading::parameter_fields& g) { return g.*field != fields_[0].*field; });
             if (varies) name += (name.empty() ? "" : " ") + std::string(part.first) + "=" + f.*field;
         }
-        return html_escape(reading::visible_text(name.empty() ? settings : name));
+        return html_escape(name.empty() ? settings : name);
     }
 
 private:
@@ -157,7 +157,7 @@ void print_final_set(std::ostringstream& page, const analysis::race_summary& rac
 
 std::string race_section_html(const std::string& where, const analysis::race_summary& race) {
     std::ostringstream page;
-    page << "<h2 id=\"race\">Race</h2>\n<p>The race in " << html_escape(reading::visible_text(where))
+    page << "<h2 id=\"race\">Race</h2>\n<p>The race in " << html_escape(where)
          << " (gasweep --race) ran rounds: each gave every setting still in it more runs, then dropped those whose "
             "ert, in evaluations, is told apart as dearer than the best's: the interval of its ratio to the best's, "
             "at the round's level, lies above 1. Round r spends the share 0.05 / (r (r + 1)) of the chance of "

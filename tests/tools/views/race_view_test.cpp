@@ -82,6 +82,12 @@ TEST(RaceSection, EscapesWhatRaceTsvHolds) {
     EXPECT_EQ(html.find("<b>folder"), std::string::npos) << html;
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos) << html;
     EXPECT_NE(html.find("<em>the folder holds fewer runs than race.tsv gives</em>"), std::string::npos) << html;
+    // Made visible once: a backslash is shown doubled, a control byte as its escape, not more.
+    const std::string odd = "K=1\\x\x01";
+    const std::string shown = views::race_section_html(
+        odd, analysis::summarise_race({{1, odd, 100, race_state::left}}, {100, 1200, 100, 25, {}}, {}));
+    EXPECT_NE(shown.find("K=1\\\\x\\x01"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("K=1\\\\\\\\x"), std::string::npos) << shown;
 }
 
 }  // namespace
