@@ -175,9 +175,10 @@ void write_report(const options& o, views::report_input& input, const views::mes
     }
     if (!s.empty()) {
         // The comparison's section, and its verdicts as marks in the summary table.
-        input.sections.push_back(views::compare_section_html(s));
+        const std::vector<analysis::task_comparison> tasks = analysis::compare_settings(s);
+        input.sections.push_back(views::compare_section_html(s, tasks));
         std::map<const analysis::setting_summary*, views::standing> standing;
-        for (const analysis::task_comparison& task : analysis::compare_settings(s))
+        for (const analysis::task_comparison& task : tasks)
             for (const analysis::comparison& c : task.rows)
                 standing[c.setting] = !task.has_best  ? views::standing::unknown
                                       : c.best        ? views::standing::best

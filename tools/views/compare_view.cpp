@@ -141,8 +141,8 @@ void print_comparisons(std::ostream& out, const std::vector<analysis::task_compa
     if (unit) print_sets(out, tasks);
 }
 
-std::string compare_section_html(const std::vector<analysis::setting_summary>& summaries) {
-    const std::vector<analysis::task_comparison> tasks = analysis::compare_settings(summaries);
+std::string compare_section_html(const std::vector<analysis::setting_summary>& summaries,
+                                 const std::vector<analysis::task_comparison>& tasks) {
     const std::vector<std::size_t> shown = label_parameters(summaries);
     std::ostringstream page;
     page << "<h2>Comparison</h2>\n<p>Settings are compared within a task, the same goal and error level. The "

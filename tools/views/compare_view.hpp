@@ -16,6 +16,7 @@ void print_comparisons(std::ostream& out, const std::vector<analysis::task_compa
 
 // A heading, a sentence on the method, and a table per task marking the best setting and
 // those not told apart from it.
-std::string compare_section_html(const std::vector<analysis::setting_summary>& summaries);
+std::string compare_section_html(const std::vector<analysis::setting_summary>& summaries,
+                                 const std::vector<analysis::task_comparison>& tasks);
 
 }  // namespace views

@@ -27,7 +27,7 @@ TEST(PrintComparisons, GiveEveryFormatAndFitTheTerminal) {
     EXPECT_EQ(std::count(csv_text.begin(), csv_text.end(), '\n'), 5) << "a header and four settings";
     std::istringstream lines(table.str());
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-    const std::string html = views::compare_section_html(summaries);
+    const std::string html = views::compare_section_html(summaries, analysis::compare_settings(summaries));
     EXPECT_NE(html.find("<tr class=\"best\">"), std::string::npos);
 }
 
