@@ -174,8 +174,9 @@ sweep_place sweep_places::next() {
 sweep_place sweep_places::next(const experiment& e, const trouble_reporter& report) {
     sweep_place p = next();
     const auto at = recorded_.find(static_cast<long long>(p.experiment));
-    if (at == recorded_.end() || at->second.repeated ||
-        at->second.settings != trajectory_key(settings_text(e.parameter_text)))
+    // A record's settings text is its own key already (cutting it again as a line's is cut
+    // changes nothing), so the comparison needs no key made per record.
+    if (at == recorded_.end() || at->second.repeated || at->second.settings != settings_text(e.parameter_text))
         return p;
     if (p.seed && *p.seed != at->second.seed && !told_) {
         told_ = true;
