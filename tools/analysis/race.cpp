@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "reading/generation_limit.hpp"
+#include "analysis/cost.hpp"
 
 namespace analysis {
 
@@ -25,14 +25,9 @@ counted count_first(const race_setting_runs* s, std::uint64_t n) {
     counted c;
     c.contender = {&c.counts, kNaN, kNaN};
     if (s == nullptr) return c;
-    const std::optional<double> k = reading::record_number(s->values.capacity);
-    const std::optional<double> e = reading::record_number(s->values.error_level);
-    std::optional<std::uint64_t> limit;
-    if (k && *k >= 1 && *k <= 1e15 && *k == std::floor(*k)) {
-        c.contender.scale = *k;
-        if (e && std::fabs(*e) < 1e15 && *e == std::floor(*e))
-            limit = reading::generation_limit(static_cast<long long>(*k), static_cast<long long>(*e));
-    }
+    const cost_basis basis = cost_basis_of(s->values);
+    const std::optional<std::uint64_t>& limit = basis.generation_limit;
+    if (basis.population) c.contender.scale = static_cast<double>(*basis.population);
     if (limit) c.contender.limit = static_cast<double>(*limit);
     std::map<double, std::uint64_t> successes, misses;
     for (std::size_t i = 0; i < s->runs.size() && i < n; ++i) {
