@@ -105,16 +105,16 @@ void print_status(const std::vector<setting>& settings, const std::vector<job_st
     std::cerr << '\n';
 }
 
-}  // namespace
-
-std::size_t report_jobs_not_done(const options& o, const std::vector<setting>& settings,
-                                 const std::vector<unsigned long long>& ran, const run_outcome& outcome,
-                                 const done_rule& rule) {
+// Says on standard error how each job of this run (`ran`, in the order of the outcome)
+// that is not done ended, `state_of` telling what its folder holds, and how many did not
+// run to the end; returns how many are not done.
+template <typename StateOf>
+std::size_t tell_not_done(const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
+                          const run_outcome& outcome, const done_rule& rule, const StateOf& state_of) {
     std::size_t not_done = 0, unfinished = 0;
     for (std::size_t i = 0; i < ran.size(); ++i) {
         const unsigned long long j = ran[i];
-        job_state s;
-        s.done = job_done(o, settings, j, rule, &s.results, &s.lines, &s.other_origin);
+        const job_state& s = state_of(j);  // a reference, or a state read for the job
         if (s.done) continue;
         ++not_done;
         const job_end& e = outcome.ends[i];
@@ -130,6 +130,18 @@ std::size_t report_jobs_not_done(const options& o, const std::vector<setting>& s
     return not_done;
 }
 
+}  // namespace
+
+std::size_t report_jobs_not_done(const options& o, const std::vector<setting>& settings,
+                                 const std::vector<unsigned long long>& ran, const run_outcome& outcome,
+                                 const done_rule& rule) {
+    return tell_not_done(settings, ran, outcome, rule, [&](unsigned long long j) {
+        job_state s;
+        s.done = job_done(o, settings, j, rule, &s.results, &s.lines, &s.other_origin);
+        return s;
+    });
+}
+
 int finish(const options& o, const std::vector<setting>& settings, const std::vector<unsigned long long>& ran,
            const run_outcome* outcome, const done_rule& rule) {
     const bool none_started = outcome && std::none_of(outcome->ends.begin(), outcome->ends.end(),
@@ -142,22 +154,9 @@ int finish(const options& o, const std::vector<setting>& settings, const std::ve
     }
     std::vector<job_state> states;
     const std::size_t done = read_results(o, settings, rule, states);
-    std::size_t unfinished = 0;
-    for (unsigned long long j = 1; j <= settings.size(); ++j) {
-        const int experiments = experiments_of(settings[j - 1]);
-        const job_state& s = states[j - 1];
-        if (s.done) continue;
-        if (!outcome) continue;
-        const std::string job =
-            "gasweep: job " + job_name(j, settings.size()) + " (" + describe(settings[j - 1]) + ") ";
-        const auto at = std::find(ran.begin(), ran.end(), j);
-        if (at == ran.end()) continue;
-        const job_end& e = outcome->ends[static_cast<std::size_t>(at - ran.begin())];
-        if (e.started) std::cerr << job << how_it_ended(e, s, experiments, rule) << '\n';
-        else ++unfinished;
-    }
-    if (unfinished > 0)
-        std::cerr << "gasweep: " << unfinished << (unfinished == 1 ? " job" : " jobs") << " did not run to the end\n";
+    if (outcome)
+        tell_not_done(settings, ran, *outcome, rule,
+                      [&](unsigned long long j) -> const job_state& { return states[j - 1]; });
     if (!outcome && done < settings.size()) print_status(settings, states, rule);
 
     std::cout << done << " of " << settings.size() << " jobs done; their results are in "
