@@ -13,6 +13,7 @@
 #include "gasweep/plan.hpp"
 #include "gasweep/race_setup.hpp"
 #include "gasweep/start.hpp"
+#include "reading/count_text.hpp"
 #include "sweep/folder.hpp"
 #include "sweep/progress.hpp"
 #include "sweep/runner.hpp"
@@ -83,7 +84,7 @@ void tell_drops(const race_setup& race, const round_plan& plan, const statistics
     for (const statistics::judged_setting& j : v.verdict.rows) {
         if (!v.out[j.index]) continue;
         std::cerr << "gasweep: round " << plan.round << ": " << short_name(race, plan.in[j.index])
-                  << " out at " << thousands(plan.runs) << " runs: its ert is " << ratio_text(j.ratio.ratio)
+                  << " out at " << reading::thousands(plan.runs) << " runs: its ert is " << ratio_text(j.ratio.ratio)
                   << " times the best's (" << ratio_text(j.ratio.bounds.low) << ".."
                   << (std::isinf(j.ratio.bounds.high) ? std::string("inf") : ratio_text(j.ratio.bounds.high))
                   << " at " << level_text(v.verdict.level) << ")\n";
@@ -258,7 +259,7 @@ int run_round_jobs(race_run& r, const race_progress& p, const round_plan& plan, 
             progress.emplace(o.out, std::move(shown_jobs), 0, to_run,
                              static_cast<std::size_t>(o.jobs ? *o.jobs : std::max(1L, cores)));
             progress->label("round " + std::to_string(plan.round) + ", " + std::to_string(plan.in.size()) + " of " +
-                            std::to_string(r.race.settings.size()) + " settings left, " + thousands(p.spent()) +
+                            std::to_string(r.race.settings.size()) + " settings left, " + reading::thousands(p.spent()) +
                             " runs spent");
             r.request.on_tick = [&] { progress->update(); };
         } else {
@@ -336,15 +337,15 @@ void print_next_round(const options& o, const race_setup& race, const race_progr
         runs += static_cast<std::uint64_t>(experiments_of(race.grid[j.job - 1]) - j.kept);
     }
     const std::uint64_t so_far = plan.in.empty() ? 0 : p.runs[plan.in.front()];
-    std::cout << "round " << plan.round << " would run " << thousands(runs) << " runs in " << jobs.size()
+    std::cout << "round " << plan.round << " would run " << reading::thousands(runs) << " runs in " << jobs.size()
               << (jobs.size() == 1 ? " job" : " jobs") << " in " << shown(o.out);
     if (record) std::cout << " (seed " << record->base << ")";
-    std::cout << ", taking each of the " << plan.in.size() << " settings racing from " << thousands(so_far) << " to "
-              << thousands(plan.runs) << " runs; each round adds max(" << race.rules.least_runs << ", "
+    std::cout << ", taking each of the " << plan.in.size() << " settings racing from " << reading::thousands(so_far) << " to "
+              << reading::thousands(plan.runs) << " runs; each round adds max(" << race.rules.least_runs << ", "
               << race.rules.round_runs << " / settings left) runs to each, in jobs of " << race.rules.job_runs
               << ", until one setting is left";
     if (race.within) std::cout << ", those left are within " << *race.rules.within << " of the best";
-    std::cout << " or each has " << thousands(race.rules.max_runs) << " runs\n";
+    std::cout << " or each has " << reading::thousands(race.rules.max_runs) << " runs\n";
 }
 
 // --status: where the race stands; 0 when it is over.
@@ -356,7 +357,7 @@ int print_status(const options& o, const race_setup& race, const race_progress& 
     const std::vector<std::size_t> in = settings_in(p);
     std::cout << "race in " << shown(o.out) << ": " << p.rounds << (p.rounds == 1 ? " round" : " rounds")
               << " done, " << in.size() << " of " << race.settings.size() << " settings racing at "
-              << thousands(in.empty() ? 0 : p.runs[in.front()]) << " runs each, " << thousands(p.spent())
+              << reading::thousands(in.empty() ? 0 : p.runs[in.front()]) << " runs each, " << reading::thousands(p.spent())
               << " runs spent; go on with: gasweep --resume -o " << shell_path(o.out) << '\n';
     return kNotDone;
 }

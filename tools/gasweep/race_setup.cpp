@@ -7,6 +7,7 @@
 #include <map>
 
 #include "gasweep/plan.hpp"
+#include "reading/count_text.hpp"
 #include "sweep/folder.hpp"
 
 namespace gasweep {
@@ -77,8 +78,8 @@ std::uint64_t most_runs(const options& o, const std::vector<setting>& settings) 
         if (o.max_runs && *o.max_runs > limit)
             throw usage_error("--max-runs " + std::to_string(*o.max_runs) + " is more than the random source's cycle " +
                               "holds apart for " + setting_name(s) + ": one of its runs can make up to " +
-                              thousands(most_draws(gademo_integer(s[0]).value_or(1), gademo_integer(s[2]).value_or(1))) +
-                              " draws, so at most " + thousands(limit) + " of its runs share no draw");
+                              reading::thousands(most_draws(gademo_integer(s[0]).value_or(1), gademo_integer(s[2]).value_or(1))) +
+                              " draws, so at most " + reading::thousands(limit) + " of its runs share no draw");
         fewest = std::min(fewest, limit);
     }
     return o.max_runs ? *o.max_runs : fewest;
@@ -232,9 +233,9 @@ std::string closing_line(const race_setup& race, const sweep::race_progress& p, 
             first = false;
         }
     }
-    line += "; " + thousands(p.spent()) + " runs spent, where the full grid of the " +
-            std::to_string(race.settings.size()) + " settings at the " + thousands(each) +
-            " runs each that the race ended with takes " + thousands(each * race.settings.size());
+    line += "; " + reading::thousands(p.spent()) + " runs spent, where the full grid of the " +
+            std::to_string(race.settings.size()) + " settings at the " + reading::thousands(each) +
+            " runs each that the race ended with takes " + reading::thousands(each * race.settings.size());
     return line;
 }
 

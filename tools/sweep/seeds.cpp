@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "reading/count_text.hpp"
 #include "reading/generation_limit.hpp"
 #include "sweep/grid.hpp"
 
@@ -59,16 +60,6 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 }
 
 }  // namespace
-
-std::string thousands(std::uint64_t v) {
-    const std::string digits = std::to_string(v);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 std::uint32_t jump_ahead(std::uint32_t state, std::uint64_t steps) {
     // Compose the affine step with itself by squaring: (a, c) applied twice is
@@ -231,12 +222,12 @@ std::vector<std::string> overlap_warnings(const sweep_record& r, const std::vect
         for (std::size_t p = 0; p < kExperimentsIndex; ++p)
             name += (p ? " " : "") + std::string(1, kParameterNames[p]) + "=" + printable(values[p]);
         std::string text = "the random streams of the experiments of " + name + " overlap: one can make up to " +
-                           thousands(draws) + " draws, so the random source's cycle of 2^32 holds at most " +
-                           thousands(kCycle / draws) + " of them apart, and " + thousands(l.runs[s]) +
+                           reading::thousands(draws) + " draws, so the random source's cycle of 2^32 holds at most " +
+                           reading::thousands(kCycle / draws) + " of them apart, and " + reading::thousands(l.runs[s]) +
                            " were asked for";
         if (r.scheme == seed_scheme::over_sweep)
-            text += " (this sweep's seeds, of an earlier gasweep, are " + thousands(spacing_of(r, l, s)) +
-                    " draws apart over all its " + thousands(l.experiments) + " experiments)";
+            text += " (this sweep's seeds, of an earlier gasweep, are " + reading::thousands(spacing_of(r, l, s)) +
+                    " draws apart over all its " + reading::thousands(l.experiments) + " experiments)";
         found.push_back(text + "; experiments that share draws repeat part of each other's runs");
     }
     return found;

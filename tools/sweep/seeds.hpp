@@ -98,7 +98,4 @@ std::vector<std::uint32_t> job_seeds(const sweep_record& r, const stream_layout&
 // sweep has (most_draws, and the spacing of the record's scheme).
 std::vector<std::string> overlap_warnings(const sweep_record& r, const std::vector<setting>& settings);
 
-// "1,234,567", a count as messages give it.
-std::string thousands(std::uint64_t v);
-
 }  // namespace sweep

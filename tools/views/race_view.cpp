@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "reading/count_text.hpp"
 #include "reading/record_texts.hpp"
 #include "reading/visible.hpp"
 #include "views/figure.hpp"
@@ -15,16 +16,6 @@ namespace {
 
 // "99.286%", a level as the comparison shows it.
 std::string level_text(double level) { return general_text(100.0 * level, 5) + "%"; }
-
-std::string count_text(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 // Each setting named by the fields that differ between the race's settings (all of
 // them when their texts cannot be read as settings).
@@ -90,7 +81,7 @@ void print_how_it_ended(std::ostringstream& page, const analysis::race_summary& 
                  << " of the best: ";
             break;
         case analysis::race_end::most_runs:
-            page << "The race ended at its most runs, " << count_text(race.max_runs) << " each, with: ";
+            page << "The race ended at its most runs, " << reading::thousands(race.max_runs) << " each, with: ";
             break;
     }
     if (race.end != analysis::race_end::going_on) {
@@ -103,9 +94,9 @@ void print_how_it_ended(std::ostringstream& page, const analysis::race_summary& 
         }
         page << ".";
     }
-    page << " " << count_text(race.spent) << " runs in all, where the full grid of its " << race.settings
-         << " settings at the " << count_text(race.each) << " runs each that it ended with takes "
-         << count_text(race.each * race.settings) << ".</p>\n";
+    page << " " << reading::thousands(race.spent) << " runs in all, where the full grid of its " << race.settings
+         << " settings at the " << reading::thousands(race.each) << " runs each that it ended with takes "
+         << reading::thousands(race.each * race.settings) << ".</p>\n";
 }
 
 void print_rounds(std::ostringstream& page, const analysis::race_summary& race, const setting_names& name) {
@@ -114,7 +105,7 @@ void print_rounds(std::ostringstream& page, const analysis::race_summary& race, 
             "<th scope=\"col\">level</th><th scope=\"col\">settings</th><th scope=\"col\">best</th>"
             "<th scope=\"col\">dropped: ert ratio to the best (interval)</th></tr></thead>\n<tbody>\n";
     for (const analysis::race_round& r : race.rounds) {
-        page << "<tr><td class=\"n\">" << r.round << "</td><td class=\"n\">" << count_text(r.runs)
+        page << "<tr><td class=\"n\">" << r.round << "</td><td class=\"n\">" << reading::thousands(r.runs)
              << "</td><td class=\"n\">" << general_text(r.alpha, 4) << "</td><td class=\"n\">" << level_text(r.level)
              << "</td><td class=\"n\">" << r.entries.size() << "</td><td>"
              << (r.has_best ? name(r.entries.front().settings) : std::string("none reached the goal")) << "</td><td>";
