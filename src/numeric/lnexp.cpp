@@ -120,8 +120,9 @@ inline s128 high_product_signed(s128 a, s128 b) {
     return static_cast<s128>(high_product(ua, ub) - (ub & mask_a) - (ua & mask_b));
 }
 
-// (a * b) >> 64 of two fixed-point values at 2^-64, truncated toward minus infinity.
-std::int64_t multiply_64(std::int64_t a, std::int64_t b) {
+// floor(a * b / 2^64), signed: the product of two fixed-point values at 2^-64, truncated
+// toward minus infinity.
+inline std::int64_t high_half(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>((static_cast<s128>(a) * b) >> 64);
 }
 // 2^64 / k for k = 3..8 (ln's series), 2^64 / k! for k = 3..7 (exp's), to nearest.
@@ -259,7 +260,7 @@ std::optional<WORKING> lnexp_detail::ln_second(WORKING x) {
     // so q needs only 64 bits.
     const auto r64 = static_cast<std::int64_t>(r >> 64);
     std::int64_t q = kLnTail[5];
-    for (int k = 4; k >= 0; --k) q = kLnTail[k] - multiply_64(r64, q);
+    for (int k = 4; k >= 0; --k) q = kLnTail[k] - high_half(r64, q);
     const s128 r2 = high_product_signed(r, r);
     const s128 r3 = high_product_signed(r2, r);
     const s128 ln_1r = r - (r2 >> 1) + high_product_signed(r3, static_cast<s128>(q) << 64);  // at 2^-128
@@ -299,7 +300,7 @@ std::optional<WORKING> lnexp_detail::exp_second(WORKING x) {
     const s128 tiny = rest << (128 - kScale);  // at 2^-128
     const auto t64 = static_cast<std::int64_t>(tiny >> 64);
     std::int64_t q = kExpTail[4];
-    for (int k = 3; k >= 0; --k) q = kExpTail[k] + multiply_64(t64, q);
+    for (int k = 3; k >= 0; --k) q = kExpTail[k] + high_half(t64, q);
     const s128 t2 = high_product_signed(tiny, tiny);
     const s128 t3 = high_product_signed(t2, tiny);
     const s128 series_less_one = tiny + (t2 >> 1) + high_product_signed(t3, static_cast<s128>(q) << 64);
@@ -391,8 +392,6 @@ constexpr int kLnBoundBits = 33;   // the bound of the sum
 // multiplies it in three products instead of one.
 inline s64 bits_from(s128 v, int from) { return static_cast<s64>(static_cast<u128>(v) >> from); }
 
-// floor(a * b / 2^64), signed.
-inline s64 high_half(s64 a, s64 b) { return static_cast<s64>((static_cast<s128>(a) * b) >> 64); }
 // floor(a * b / 2^64) of an unsigned a and a signed b.
 inline s64 high_half_unsigned_signed(u64 a, s64 b) {
     const auto unsigned_high = static_cast<u64>((u128{a} * static_cast<u64>(b)) >> 64);
