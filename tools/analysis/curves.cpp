@@ -96,4 +96,22 @@ double log_axis_mean(const std::vector<std::pair<double, double>>& steps, double
     return area.value() / (to - from);
 }
 
+bool reached(const setting_summary& s) { return std::isfinite(s.ert) && s.ert > 0; }
+
+std::pair<double, double> ert_span(const std::vector<response_curve>& curves) {
+    double low = HUGE_VAL, high = 0.0;
+    auto take = [&](double v) {
+        if (std::isfinite(v) && v > 0) low = std::min(low, v), high = std::max(high, v);
+    };
+    for (const response_curve& c : curves)
+        for (const response_point& p : c.points) {
+            take(p.summary->ert);
+            take(p.summary->ert_interval.low);
+            if (reached(*p.summary)) take(p.summary->ert_interval.high);
+        }
+    if (!std::isfinite(low)) low = 1.0, high = 10.0;
+    if (high < low * 1.5) low /= 2, high *= 2;
+    return {low, high};
+}
+
 }  // namespace analysis

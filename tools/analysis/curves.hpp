@@ -34,6 +34,14 @@ struct response_curve {
 };
 std::vector<response_curve> response_curves(const std::vector<setting_summary>& summaries, std::size_t index);
 
+// Whether some run of the setting reached the goal at a known cost (a finite, positive ert).
+bool reached(const setting_summary& s);
+
+// The least and the most figure an ert panel of these curves shows (each finite, positive
+// ert, its interval's lower end, and its upper end where the goal was reached), widened to
+// a factor of at least 1.5; 1..10 when there is none.
+std::pair<double, double> ert_span(const std::vector<response_curve>& curves);
+
 // The mean value of a step curve (x ascending, each value holding from its x on, the last
 // one to the end) over x from `low` to `high` on a log scale, `before` where x lies
 // before its first step: how high a curve lies on the whole, to rank curves that cross.

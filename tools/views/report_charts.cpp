@@ -29,7 +29,7 @@ std::string unit_of(const std::vector<setting_summary>& summaries) {
 
 std::string cost_text(double v) { return general_text(v, 6); }
 
-bool reached(const setting_summary& s) { return std::isfinite(s.ert) && s.ert > 0; }
+using analysis::reached;
 
 }  // namespace
 
@@ -109,20 +109,9 @@ std::string ecdf_figure(const std::vector<setting_summary>& summaries) {
 
 namespace {
 
-// The finite figures the ert panel shows, as its range.
+// The finite figures the ert panel shows, with a margin, as its range.
 std::pair<double, double> ert_range(const std::vector<response_curve>& curves) {
-    double low = HUGE_VAL, high = 0.0;
-    auto take = [&](double v) {
-        if (std::isfinite(v) && v > 0) low = std::min(low, v), high = std::max(high, v);
-    };
-    for (const response_curve& c : curves)
-        for (const response_point& p : c.points) {
-            take(p.summary->ert);
-            take(p.summary->ert_interval.low);
-            if (reached(*p.summary)) take(p.summary->ert_interval.high);
-        }
-    if (!std::isfinite(low)) low = 1.0, high = 10.0;
-    if (high < low * 1.5) low /= 2, high *= 2;
+    const auto [low, high] = analysis::ert_span(curves);
     return {low / 1.3, high * 1.3};
 }
 

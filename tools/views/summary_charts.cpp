@@ -187,22 +187,11 @@ void draw_ecdf_text(std::ostream& out, const std::vector<setting_summary>& summa
 
 namespace {
 
-bool reached(const setting_summary& s) { return std::isfinite(s.ert) && s.ert > 0; }
+using analysis::reached;
 
 // The log10 extent of the ert panel: every finite figure shown.
 axis_scale ert_extent(const std::vector<response_curve>& curves) {
-    double low = HUGE_VAL, high = 0.0;
-    auto take = [&](double v) {
-        if (std::isfinite(v) && v > 0) low = std::min(low, v), high = std::max(high, v);
-    };
-    for (const response_curve& c : curves)
-        for (const response_point& p : c.points) {
-            take(p.summary->ert);
-            take(p.summary->ert_interval.low);
-            if (reached(*p.summary)) take(p.summary->ert_interval.high);
-        }
-    if (!std::isfinite(low)) low = 1.0, high = 10.0;
-    if (high < low * 1.5) low /= 2, high *= 2;
+    const auto [low, high] = analysis::ert_span(curves);
     return {true, statistics::portable::log10(low), statistics::portable::log10(high), low, high};
 }
 
