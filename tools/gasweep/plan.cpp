@@ -162,6 +162,14 @@ bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs) {
     return false;
 }
 
+done_rule done_rule_of(const options& o, bool holds_sweep, const std::vector<setting>& grid,
+                       const std::optional<sweep_record>& record, bool& trajectories) {
+    // The record first: it spares a look into every job's folder.
+    trajectories = (record && record->trajectories) || wants_trajectories(o, holds_sweep, grid.size());
+    const bool checks = trajectories && record.has_value();
+    return {checks, checks ? record : std::nullopt, layout_of(grid), ""};
+}
+
 std::vector<unsigned long long> numbers_of(const std::vector<job_to_run>& jobs) {
     std::vector<unsigned long long> numbers;
     for (const job_to_run& j : jobs) numbers.push_back(j.job);

@@ -74,6 +74,12 @@ std::optional<job_to_run> job_to_resume(const options& o, const std::vector<swee
 // kept them (gademo makes the file as it starts).
 bool wants_trajectories(const options& o, bool holds_sweep, std::size_t jobs);
 
+// The done rule of a sweep or a race on `grid`: it keeps trajectories when it was made to
+// (every new one is), and they are part of the rule where its seeds are known to make them
+// again; `trajectories` receives whether it keeps them.
+done_rule done_rule_of(const options& o, bool holds_sweep, const std::vector<sweep::setting>& grid,
+                       const std::optional<sweep::sweep_record>& record, bool& trajectories);
+
 // Whether a job is done by the rule: its results, its trajectories, and where they came
 // from; `other_origin` receives why the trajectories tell of another origin, if they do.
 bool job_done(const options& o, const std::vector<sweep::setting>& settings, unsigned long long job,

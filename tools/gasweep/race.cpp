@@ -397,10 +397,7 @@ int run_race(const options& o, run_state& state) {
     const race_setup race = holds_sweep ? race_of_folder(o) : race_of_command_line(o);
     check_value_lengths(race.settings);
     race_run r{o, race, seeds_to_use(o, race.grid, holds_sweep), false, {}, reading::date_now(), false, {}, {}};
-    r.trajectories = wants_trajectories(o, holds_sweep, race.grid.size()) || (r.record && r.record->trajectories);
-    // As a sweep's: trajectories count where the seeds are known to make them again.
-    const bool checks_trajectories = r.trajectories && r.record.has_value();
-    r.rule = {checks_trajectories, checks_trajectories ? r.record : std::nullopt, race.layout, ""};
+    r.rule = done_rule_of(o, holds_sweep, race.grid, r.record, r.trajectories);
     if (o.collect) return print_status(o, race, race_so_far(o, race));
     if (o.dry_run) {
         const race_progress p = holds_sweep ? race_so_far(o, race) : replay_race({}, race.texts, race.rules);

@@ -35,12 +35,9 @@ int run(const options& o, run_state& state) {
     check_value_lengths(settings);
     if (record && !o.collect)
         for (const std::string& w : overlap_warnings(*record, settings)) std::cerr << "gasweep: warning: " << w << '\n';
-    // A sweep keeps trajectories when it was made to (every new one is). They are part of the
-    // done rule where the seeds are known to make them again, and tell where each experiment
-    // came from.
-    const bool trajectories = wants_trajectories(o, holds_sweep, settings.size()) || (record && record->trajectories);
-    const bool checks_trajectories = trajectories && record.has_value();
-    done_rule rule{checks_trajectories, checks_trajectories ? record : std::nullopt, layout_of(settings), ""};
+    bool trajectories = false;
+    done_rule rule = done_rule_of(o, holds_sweep, settings, record, trajectories);
+    const bool checks_trajectories = rule.trajectories;
     if (o.dry_run) {
         const std::vector<job_to_run> jobs = jobs_to_run(o, settings, holds_sweep, rule);
         if (o.slurm) std::cout << slurm_script(numbers_of(jobs), settings.size(), o.jobs, o.keep_logs, trajectories);
@@ -57,7 +54,6 @@ int run(const options& o, run_state& state) {
             request.gademo = "gademo";  // only a ':' line of the login file would need it
         }
     }
-    if (rule.record) rule.record = record;
     if (!o.slurm && !o.collect) rule.binary = request.gademo.string();
     const bool made_folder = !fs::exists(fs::symlink_status(o.out));
     make_folder(o.out);
