@@ -133,11 +133,7 @@ slurm_commands find_slurm() {
 std::string array_name(const options& o) {
     std::error_code error;
     const std::string path = fs::weakly_canonical(fs::absolute(o.out), error).string();
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : path) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    char text[40];
-    std::snprintf(text, sizeof text, "gasweep-race-%016llx", static_cast<unsigned long long>(h));
-    return text;
+    return "gasweep-race-" + hex64(check_value(path));
 }
 
 // The arrays of this race that may still run: the one recorded and any of its name.

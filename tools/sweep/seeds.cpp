@@ -19,22 +19,6 @@ constexpr std::uint32_t kIncrement = 1u;
 constexpr std::uint64_t kCycle = std::uint64_t{1} << 32;
 const std::string kHeader = "name\tvalue";
 
-// FNV-1a, 64 bits: enough to tell an edited file from the one the sweep was made with.
-std::uint64_t check_value(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::string hex64(std::uint64_t v) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-    return text;
-}
-
 std::string record_lines(const sweep_record& r) {
     return "seed\t" + std::to_string(r.base) + "\nexperiments\t" + std::to_string(r.experiments) + "\n" +
            (r.scheme == seed_scheme::over_sweep ? "" : "seeding\t2\n") + (r.trajectories ? "trajectories\t1\n" : "") +
@@ -60,6 +44,21 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 }
 
 }  // namespace
+
+std::uint64_t check_value(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hex64(std::uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
 
 std::uint32_t jump_ahead(std::uint32_t state, std::uint64_t steps) {
     // Compose the affine step with itself by squaring: (a, c) applied twice is

@@ -98,4 +98,9 @@ std::vector<std::uint32_t> job_seeds(const sweep_record& r, const stream_layout&
 // sweep has (most_draws, and the spacing of the record's scheme).
 std::vector<std::string> overlap_warnings(const sweep_record& r, const std::vector<setting>& settings);
 
+// FNV-1a, 64 bits: enough to tell an edited file from the one the sweep was made with,
+// and to name a folder; as 16 hexadecimal digits.
+std::uint64_t check_value(std::string_view bytes);
+std::string hex64(std::uint64_t v);
+
 }  // namespace sweep
